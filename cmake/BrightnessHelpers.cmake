@@ -1,0 +1,25 @@
+# Warnings and sanitizers every target of the project shares.
+add_library(brightness_options INTERFACE)
+target_compile_options(brightness_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
+if(BRIGHTNESS_WERROR)
+  target_compile_options(brightness_options INTERFACE -Werror)
+endif()
+if(BRIGHTNESS_SANITIZE)
+  target_compile_options(brightness_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(brightness_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# One GoogleTest program from one source file, linked to the given libraries.
+function(add_brightness_test name)
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${name}.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main brightness_options)
+  target_compile_definitions(${name} PRIVATE BMPSUITE_DIR="${BMPSUITE_DIR}")
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABELS}" DISCOVERY_TIMEOUT 60)
+endfunction()

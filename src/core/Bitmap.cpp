@@ -1,0 +1,155 @@
+#include "Bitmap.h"
+
+#include "Exception.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <sys/mman.h>
+#include <utility>
+
+namespace {
+
+// Blocks this large are mapped on 2 MiB boundaries so that huge pages can back them.
+constexpr std::size_t MapThreshold = std::size_t(1) << 20;
+constexpr std::size_t HugePage = std::size_t(2) << 20;
+
+std::size_t RoundUp(std::size_t Value, std::size_t Unit) { return (Value + Unit - 1) / Unit * Unit; }
+
+} // namespace
+
+TPixelBuffer::TPixelBuffer(TPixelBuffer&& Other) noexcept
+    : FData(std::exchange(Other.FData, nullptr)), FSize(std::exchange(Other.FSize, 0)),
+      FCapacity(std::exchange(Other.FCapacity, 0)), FMapped(std::exchange(Other.FMapped, false)) {}
+
+TPixelBuffer& TPixelBuffer::operator=(TPixelBuffer&& Other) noexcept {
+  if (this != &Other) {
+    Release();
+    FData = std::exchange(Other.FData, nullptr);
+    FSize = std::exchange(Other.FSize, 0);
+    FCapacity = std::exchange(Other.FCapacity, 0);
+    FMapped = std::exchange(Other.FMapped, false);
+  }
+  return *this;
+}
+
+TPixelBuffer::~TPixelBuffer() { Release(); }
+
+void TPixelBuffer::Release() noexcept {
+  if (FMapped)
+    munmap(FData, FCapacity);
+  else
+    std::free(FData);
+  FData = nullptr;
+  FSize = FCapacity = 0;
+  FMapped = false;
+}
+
+void TPixelBuffer::Allocate(std::size_t Size) {
+  Release();
+  if (Size == 0)
+    return;
+  if (Size < MapThreshold) {
+    FData = static_cast<std::uint8_t*>(std::calloc(1, Size));
+    if (!FData)
+      RaiseLastOSError(ENOMEM);
+    FSize = FCapacity = Size;
+    return;
+  }
+  // Map one huge page more than needed, then trim both ends to an aligned block.
+  const std::size_t Capacity = RoundUp(Size, HugePage);
+  void* Raw = mmap(nullptr, Capacity + HugePage, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (Raw == MAP_FAILED)
+    RaiseLastOSError(errno);
+  auto* Start = static_cast<std::uint8_t*>(Raw);
+  auto* Aligned = reinterpret_cast<std::uint8_t*>(
+      RoundUp(reinterpret_cast<std::uintptr_t>(Start), HugePage));
+  if (Aligned > Start)
+    munmap(Start, static_cast<std::size_t>(Aligned - Start));
+  const std::size_t Tail = static_cast<std::size_t>(Start + Capacity + HugePage - (Aligned + Capacity));
+  if (Tail > 0)
+    munmap(Aligned + Capacity, Tail);
+  madvise(Aligned, Capacity, MADV_HUGEPAGE);
+  FData = Aligned;
+  FSize = Size;
+  FCapacity = Capacity;
+  FMapped = true;
+}
+
+void TPixelBuffer::Reserve(std::size_t Size) {
+  if (FData && Size <= FCapacity && Size > 0) {
+    FSize = Size;
+    return;
+  }
+  Allocate(Size);
+}
+
+void TBitmap::SetSize(int Width, int Height, int BitCount, bool TopDown) {
+  switch (BitCount) {
+  case 1: case 2: case 4: case 8: case 16: case 24: case 32:
+    break;
+  default:
+    throw Exception("Bitmap image is not valid");
+  }
+  if (Width < 0 || Height < 0)
+    throw Exception("Bitmap image is not valid");
+  const std::uint64_t Stride = StrideFor(std::uint64_t(Width), unsigned(BitCount));
+  // Refused before anything is allocated, the way the system refuses a bitmap it cannot make.
+  if (Width > MaxDimension || Height > MaxDimension ||
+      std::uint64_t(Width) * std::uint64_t(Height) > MaxPixels ||
+      Stride * std::uint64_t(Height) > MaxPixelBytes)
+    RaiseLastOSError(ENOMEM);
+  FPixels.Allocate(std::size_t(Stride) * std::size_t(Height));
+  FWidth = Width;
+  FHeight = Height;
+  FBitCount = BitCount;
+  FTopDown = TopDown;
+  FStride = std::size_t(Stride);
+}
+
+void TBitmap::SetShapeOf(const TBitmap& Source) {
+  if (&Source == this)
+    return;
+  FPixels.Reserve(Source.BitsSize());
+  FWidth = Source.FWidth;
+  FHeight = Source.FHeight;
+  FBitCount = Source.FBitCount;
+  FTopDown = Source.FTopDown;
+  FStride = Source.FStride;
+  Palette = Source.Palette;
+  BitFields = Source.BitFields;
+  XPelsPerMeter = Source.XPelsPerMeter;
+  YPelsPerMeter = Source.YPelsPerMeter;
+}
+
+void TBitmap::Assign(const TBitmap& Source) {
+  if (&Source == this)
+    return;
+  SetShapeOf(Source);
+  if (Source.BitsSize() > 0)
+    std::memcpy(FPixels.Data(), Source.Bits(), Source.BitsSize());
+}
+
+void TBitmap::Clear() {
+  FPixels.Release();
+  FWidth = FHeight = 0;
+  FBitCount = 24;
+  FTopDown = false;
+  FStride = 0;
+  Palette.clear();
+  BitFields = {};
+  XPelsPerMeter = YPelsPerMeter = 0;
+}
+
+std::size_t TBitmap::RowOffset(int Row) const {
+  if (Row < 0 || Row >= FHeight)
+    throw EInvalidOperation("Scan line index out of range");
+  const int Stored = FTopDown ? Row : FHeight - 1 - Row;
+  return std::size_t(Stored) * FStride;
+}
+
+std::uint8_t* TBitmap::ScanLine(int Row) { return FPixels.Data() + RowOffset(Row); }
+
+const std::uint8_t* TBitmap::ScanLine(int Row) const { return FPixels.Data() + RowOffset(Row); }

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// One colour table entry, in file order.
+struct TRGBQuad {
+  std::uint8_t Blue = 0, Green = 0, Red = 0, Reserved = 0;
+  bool operator==(const TRGBQuad&) const = default;
+};
+
+// Where each channel lies in a 16- or 32-bit pixel; all zero means the format's default layout.
+struct TBitFields {
+  std::uint32_t Red = 0, Green = 0, Blue = 0, Alpha = 0;
+  bool operator==(const TBitFields&) const = default;
+};
+
+// Pixel storage that starts zeroed; large blocks come straight from the kernel.
+class TPixelBuffer {
+public:
+  TPixelBuffer() = default;
+  TPixelBuffer(const TPixelBuffer&) = delete;
+  TPixelBuffer& operator=(const TPixelBuffer&) = delete;
+  TPixelBuffer(TPixelBuffer&& Other) noexcept;
+  TPixelBuffer& operator=(TPixelBuffer&& Other) noexcept;
+  ~TPixelBuffer();
+
+  // Gives Size zeroed bytes; throws the system's out-of-memory error when they cannot be had.
+  void Allocate(std::size_t Size);
+  // Gives Size bytes, keeping the block already touched when it is large enough; contents undefined.
+  void Reserve(std::size_t Size);
+  void Release() noexcept;
+
+  std::uint8_t* Data() noexcept { return FData; }
+  const std::uint8_t* Data() const noexcept { return FData; }
+  std::size_t Size() const noexcept { return FSize; }
+
+private:
+  std::uint8_t* FData = nullptr;
+  std::size_t FSize = 0;
+  std::size_t FCapacity = 0;
+  bool FMapped = false;
+};
+
+// A device-independent bitmap held at the depth it was read with.
+// Rows lie in memory in the order of the file they came from; ScanLine(0) is always the top row.
+class TBitmap {
+public:
+  // No picture may hold more pixels or pixel bytes than these (a 24-bit 20000 x 20000 picture fits).
+  static constexpr std::int64_t MaxDimension = 65535;
+  static constexpr std::uint64_t MaxPixels = 400'000'000;
+  static constexpr std::uint64_t MaxPixelBytes = 1'600'000'000;
+
+  TBitmap() = default;
+  TBitmap(const TBitmap& Source) { Assign(Source); }
+  TBitmap& operator=(const TBitmap& Source) {
+    Assign(Source);
+    return *this;
+  }
+
+  int Width() const noexcept { return FWidth; }
+  int Height() const noexcept { return FHeight; }
+  int BitCount() const noexcept { return FBitCount; }
+  bool TopDown() const noexcept { return FTopDown; }
+  bool Empty() const noexcept { return FWidth == 0 || FHeight == 0; }
+  // Bytes from one row to the next: ((Width * BitCount + 31) / 32) * 4.
+  std::size_t Stride() const noexcept { return FStride; }
+  static std::uint64_t StrideFor(std::uint64_t Width, unsigned BitCount) {
+    return (Width * BitCount + 31) / 32 * 4;
+  }
+
+  // Sets the shape and gives zeroed pixels; refuses sizes over the caps with "Bitmap image is not valid".
+  void SetSize(int Width, int Height, int BitCount, bool TopDown = false);
+  // Sets the shape like Source's, reusing storage already touched; the pixels are left undefined.
+  void SetShapeOf(const TBitmap& Source);
+  // Becomes an independent copy of Source: shape, colour table, masks, resolution and every byte.
+  void Assign(const TBitmap& Source);
+  void Clear();
+
+  // Row Row counted from the top; refuses rows outside 0..Height-1.
+  std::uint8_t* ScanLine(int Row);
+  const std::uint8_t* ScanLine(int Row) const;
+
+  // All rows in file order, Height() * Stride() bytes.
+  std::uint8_t* Bits() noexcept { return FPixels.Data(); }
+  const std::uint8_t* Bits() const noexcept { return FPixels.Data(); }
+  std::size_t BitsSize() const noexcept { return FPixels.Size(); }
+
+  std::vector<TRGBQuad> Palette;
+  TBitFields BitFields;
+  std::int32_t XPelsPerMeter = 0;
+  std::int32_t YPelsPerMeter = 0;
+
+private:
+  std::size_t RowOffset(int Row) const;
+
+  int FWidth = 0;
+  int FHeight = 0;
+  int FBitCount = 24;
+  bool FTopDown = false;
+  std::size_t FStride = 0;
+  TPixelBuffer FPixels;
+};

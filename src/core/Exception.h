@@ -1,0 +1,24 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// The error every layer of the program raises; the error box shows its message.
+class Exception : public std::exception {
+public:
+  explicit Exception(std::string Message) : FMessage(std::move(Message)) {}
+  const std::string& Message() const noexcept { return FMessage; }
+  const char* what() const noexcept override { return FMessage.c_str(); }
+
+private:
+  std::string FMessage;
+};
+
+// A row index outside the bitmap.
+class EInvalidOperation : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// Raises "System Error.  Code: <Code>." with the system's text for Code on the next line.
+[[noreturn]] void RaiseLastOSError(int Code);
