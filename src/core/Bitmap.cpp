@@ -15,7 +15,9 @@ namespace {
 constexpr std::size_t MapThreshold = std::size_t(1) << 20;
 constexpr std::size_t HugePage = std::size_t(2) << 20;
 
-std::size_t RoundUp(std::size_t Value, std::size_t Unit) { return (Value + Unit - 1) / Unit * Unit; }
+std::size_t RoundUp(std::size_t Value, std::size_t Unit) {
+  return (Value + Unit - 1) / Unit * Unit;
+}
 
 } // namespace
 
@@ -34,7 +36,9 @@ TPixelBuffer& TPixelBuffer::operator=(TPixelBuffer&& Other) noexcept {
   return *this;
 }
 
-TPixelBuffer::~TPixelBuffer() { Release(); }
+TPixelBuffer::~TPixelBuffer() {
+  Release();
+}
 
 void TPixelBuffer::Release() noexcept {
   if (FMapped)
@@ -64,11 +68,12 @@ void TPixelBuffer::Allocate(std::size_t Size) {
   if (Raw == MAP_FAILED)
     RaiseLastOSError(errno);
   auto* Start = static_cast<std::uint8_t*>(Raw);
-  auto* Aligned = reinterpret_cast<std::uint8_t*>(
-      RoundUp(reinterpret_cast<std::uintptr_t>(Start), HugePage));
+  auto* Aligned =
+      reinterpret_cast<std::uint8_t*>(RoundUp(reinterpret_cast<std::uintptr_t>(Start), HugePage));
   if (Aligned > Start)
     munmap(Start, static_cast<std::size_t>(Aligned - Start));
-  const std::size_t Tail = static_cast<std::size_t>(Start + Capacity + HugePage - (Aligned + Capacity));
+  const std::size_t Tail =
+      static_cast<std::size_t>(Start + Capacity + HugePage - (Aligned + Capacity));
   if (Tail > 0)
     munmap(Aligned + Capacity, Tail);
   madvise(Aligned, Capacity, MADV_HUGEPAGE);
@@ -88,7 +93,13 @@ void TPixelBuffer::Reserve(std::size_t Size) {
 
 void TBitmap::SetSize(int Width, int Height, int BitCount, bool TopDown) {
   switch (BitCount) {
-  case 1: case 2: case 4: case 8: case 16: case 24: case 32:
+  case 1:
+  case 2:
+  case 4:
+  case 8:
+  case 16:
+  case 24:
+  case 32:
     break;
   default:
     throw Exception("Bitmap image is not valid");
@@ -150,6 +161,10 @@ std::size_t TBitmap::RowOffset(int Row) const {
   return std::size_t(Stored) * FStride;
 }
 
-std::uint8_t* TBitmap::ScanLine(int Row) { return FPixels.Data() + RowOffset(Row); }
+std::uint8_t* TBitmap::ScanLine(int Row) {
+  return FPixels.Data() + RowOffset(Row);
+}
 
-const std::uint8_t* TBitmap::ScanLine(int Row) const { return FPixels.Data() + RowOffset(Row); }
+const std::uint8_t* TBitmap::ScanLine(int Row) const {
+  return FPixels.Data() + RowOffset(Row);
+}

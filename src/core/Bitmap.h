@@ -28,7 +28,8 @@ public:
 
   // Gives Size zeroed bytes; throws the system's out-of-memory error when they cannot be had.
   void Allocate(std::size_t Size);
-  // Gives Size bytes, keeping the block already touched when it is large enough; contents undefined.
+  // Gives Size bytes, keeping the block already touched when it is large enough; contents
+  // undefined.
   void Reserve(std::size_t Size);
   void Release() noexcept;
 
@@ -47,7 +48,8 @@ private:
 // Rows lie in memory in the order of the file they came from; ScanLine(0) is always the top row.
 class TBitmap {
 public:
-  // No picture may hold more pixels or pixel bytes than these (a 24-bit 20000 x 20000 picture fits).
+  // No picture may hold more pixels or pixel bytes than these (a 24-bit 20000 x 20000 picture
+  // fits).
   static constexpr std::int64_t MaxDimension = 65535;
   static constexpr std::uint64_t MaxPixels = 400'000'000;
   static constexpr std::uint64_t MaxPixelBytes = 1'600'000'000;
@@ -70,7 +72,8 @@ public:
     return (Width * BitCount + 31) / 32 * 4;
   }
 
-  // Sets the shape and gives zeroed pixels; refuses sizes over the caps with "Bitmap image is not valid".
+  // Sets the shape and gives zeroed pixels; refuses sizes over the caps with "Bitmap image is not
+  // valid".
   void SetSize(int Width, int Height, int BitCount, bool TopDown = false);
   // Sets the shape like Source's, reusing storage already touched; the pixels are left undefined.
   void SetShapeOf(const TBitmap& Source);
