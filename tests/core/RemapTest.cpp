@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -71,7 +72,6 @@ struct TRun {
 
 // Remaps Input laid out as Layout says; the source ends where its allocation ends, so that a
 // sanitizer sees any read past it, and the destination sits between guard bytes.
-
 template <class TRemap>
 TRun RemapInto(TRemap Remap, const TTable& Table, const std::vector<std::uint8_t>& Input,
                const TLayout& Layout) {
@@ -97,7 +97,7 @@ TEST(RemapScalarTest, EveryByteIsItsTableEntry) {
   const auto Tables = AllTables();
   for (const auto& Column : Tables)
     for (const TLayout& Layout : Layouts)
-      for (std::size_t Length = 0; Length <= MaxLength; Length += 1) {
+      for (std::size_t Length = 0; Length <= MaxLength; ++Length) {
         const auto Input = PoolBytes(Length, Length);
         const TRun R = RemapInto(RemapBytesScalar, Column.Entry, Input, Layout);
         for (std::size_t I = 0; I < R.Dest.size(); ++I) {
