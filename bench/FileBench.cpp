@@ -137,7 +137,7 @@ constexpr TFileBenchmark Benchmarks[] = {{"Load/24MP", Load},
 
 const bool Registered = [] {
   for (const TFileBenchmark& B : Benchmarks)
-    benchmark::RegisterBenchmark(B.Name, B.Function)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(B.Name, B.Function)->Unit(benchmark::kMillisecond);
   return true;
 }();
 
