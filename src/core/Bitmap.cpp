@@ -120,6 +120,22 @@ void TBitmap::SetSize(int Width, int Height, int BitCount, bool TopDown) {
   FStride = std::size_t(Stride);
 }
 
+TBitmap& TBitmap::operator=(TBitmap&& Source) noexcept {
+  if (&Source != this) {
+    FPixels = std::move(Source.FPixels);
+    FWidth = std::exchange(Source.FWidth, 0);
+    FHeight = std::exchange(Source.FHeight, 0);
+    FBitCount = std::exchange(Source.FBitCount, 24);
+    FTopDown = std::exchange(Source.FTopDown, false);
+    FStride = std::exchange(Source.FStride, 0);
+    Palette = std::exchange(Source.Palette, {});
+    BitFields = std::exchange(Source.BitFields, {});
+    XPelsPerMeter = std::exchange(Source.XPelsPerMeter, 0);
+    YPelsPerMeter = std::exchange(Source.YPelsPerMeter, 0);
+  }
+  return *this;
+}
+
 void TBitmap::SetShapeOf(const TBitmap& Source) {
   if (&Source == this)
     return;

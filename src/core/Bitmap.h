@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // One colour table entry, in file order.
@@ -60,6 +61,9 @@ public:
     Assign(Source);
     return *this;
   }
+  // Takes Source's pixels without copying them; Source is left an empty bitmap.
+  TBitmap(TBitmap&& Source) noexcept { *this = std::move(Source); }
+  TBitmap& operator=(TBitmap&& Source) noexcept;
 
   int Width() const noexcept { return FWidth; }
   int Height() const noexcept { return FHeight; }

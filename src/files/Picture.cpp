@@ -1,12 +1,43 @@
 #include "Picture.h"
 
+#include "BmpReader.h"
+#include "BmpWriter.h"
 #include "Exception.h"
 
-// Placeholder until the BMP reader and writer land.
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+namespace {
+
+// The text after the last "." of the name's last component, as it is written there.
+std::string ExtensionOf(const std::string& FileName) {
+  const auto Slash = FileName.rfind('/');
+  const auto Dot = FileName.rfind('.');
+  if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash))
+    return {};
+  return FileName.substr(Dot + 1);
+}
+
+std::string Lower(std::string Text) {
+  std::transform(Text.begin(), Text.end(), Text.begin(),
+                 [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
+  return Text;
+}
+
+} // namespace
+
 void TPicture::LoadFromFile(const std::string& FileName) {
-  throw Exception("Cannot open file " + FileName);
+  const std::string Extension = ExtensionOf(FileName);
+  // Icons and metafiles have no reader here, so they are refused like any unknown kind.
+  if (Lower(Extension) != "bmp")
+    throw Exception("Unknown picture file extension (." + Extension + ")");
+  TBitmap Fresh;
+  LoadBmpFromFile(FileName, Fresh);
+  FBitmap = std::move(Fresh);
+  Changed();
 }
 
 void TPicture::SaveToFile(const std::string& FileName) const {
-  throw Exception("Cannot create file " + FileName);
+  SaveBmpToFile(FBitmap, FileName);
 }

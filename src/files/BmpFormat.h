@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Bitmap.h"
+#include "BmpStream.h"
+
+#include <cstdint>
+
+// Sizes of the BMP headers, by the version that introduced them.
+namespace BmpHeader {
+inline constexpr std::uint32_t FileBytes = 14;
+inline constexpr std::uint32_t Os2V1Bytes = 12;      // BITMAPCOREHEADER
+inline constexpr std::uint32_t Os2V2ShortBytes = 16; // OS/2 2.x header cut after the bit count
+inline constexpr std::uint32_t InfoBytes = 40;       // BITMAPINFOHEADER
+inline constexpr std::uint32_t InfoV2Bytes = 52;     // with red, green and blue masks
+inline constexpr std::uint32_t InfoV3Bytes = 56;     // with an alpha mask too
+inline constexpr std::uint32_t Os2V2Bytes = 64;      // OS/2 2.x BITMAPINFOHEADER2
+inline constexpr std::uint32_t V4Bytes = 108;        // BITMAPV4HEADER
+inline constexpr std::uint32_t V5Bytes = 124;        // BITMAPV5HEADER
+inline constexpr std::uint32_t LargestBytes = V5Bytes;
+// Offsets inside the information header.
+inline constexpr std::uint32_t MasksOffset = 40;
+inline constexpr std::uint32_t ColourSpaceOffset = 56;
+} // namespace BmpHeader
+
+// Values of the compression field.
+namespace BmpCompression {
+inline constexpr std::uint32_t Rgb = 0;
+inline constexpr std::uint32_t Rle8 = 1;
+inline constexpr std::uint32_t Rle4 = 2;
+inline constexpr std::uint32_t BitFields = 3;
+inline constexpr std::uint32_t Jpeg = 4;
+inline constexpr std::uint32_t Png = 5;
+inline constexpr std::uint32_t AlphaBitFields = 6;
+// An OS/2 2.x header gives 3 and 4 other meanings.
+inline constexpr std::uint32_t Os2Huffman1D = 3;
+inline constexpr std::uint32_t Os2Rle24 = 4;
+} // namespace BmpCompression
+
+// The "BM" that every file starts with, read as a little-endian word.
+inline constexpr std::uint16_t BmpSignature = 0x4D42;
+// The "sRGB" colour space tag of a V4 header.
+inline constexpr std::uint32_t BmpColourSpaceSrgb = 0x73524742;
+inline constexpr std::uint32_t BmpMaskBytes = 4;
+inline constexpr unsigned BmpMaxPaletteEntries = 256;
+
+// How the pixel data lies in the file.
+enum class TBmpLayout {
+  Indexed,   // 1, 2, 4 or 8 bits of colour table index
+  BitFields, // 16 or 32 bits split by masks
+  Direct,    // 24 bits, or 16 and 32 bits in the default layout
+  Rle4,
+  Rle8,
+};
+
+// Every header variant, checked and brought to one form.
+struct TBmpDescription {
+  bool Empty = false; // a file of 0 bytes
+  std::uint32_t HeaderSize = 0;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0; // rows, always positive
+  bool TopDown = false;
+  unsigned BitCount = 0;
+  TBmpLayout Layout = TBmpLayout::Direct;
+  TBitFields Masks; // all zero for the default layout
+  std::uint64_t PaletteOffset = 0;
+  unsigned PaletteEntryBytes = 4;
+  unsigned PaletteEntries = 0; // entries read from the file
+  std::uint64_t PixelOffset = 0;
+  std::uint64_t FileSize = 0;
+  std::int32_t XPelsPerMeter = 0;
+  std::int32_t YPelsPerMeter = 0;
+  std::uint64_t Stride = 0;
+  std::uint64_t PixelBytes = 0; // Stride * Height, as held in memory
+};
+
+// Reads and checks the file header, the information header and the masks; allocates nothing.
+// Refuses with "Bitmap image is not valid" or, when the file ends inside them, "Stream read error".
+TBmpDescription ParseBmpHeaders(TBmpInput& Input);

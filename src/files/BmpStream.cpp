@@ -1,0 +1,59 @@
+#include "BmpStream.h"
+
+#include "Exception.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+// One system call moves at most this much, well under the kernel's own limit per call.
+constexpr std::size_t MaxChunk = std::size_t(1) << 30;
+
+} // namespace
+
+std::size_t TMemoryInput::ReadAt(std::uint64_t Position, void* Buffer, std::size_t Count) {
+  if (Position >= FSize)
+    return 0;
+  const std::size_t Here = std::min<std::uint64_t>(Count, FSize - Position);
+  if (Here > 0)
+    std::memcpy(Buffer, FData + Position, Here);
+  return Here;
+}
+
+std::size_t TFileInput::ReadAt(std::uint64_t Position, void* Buffer, std::size_t Count) {
+  auto* Out = static_cast<std::uint8_t*>(Buffer);
+  std::size_t Done = 0;
+  while (Done < Count) {
+    const ssize_t Got =
+        ::pread(FDescriptor, Out + Done, std::min(Count - Done, MaxChunk), off_t(Position + Done));
+    if (Got < 0 && errno == EINTR)
+      continue;
+    if (Got < 0)
+      throw Exception(BmpMessage::ReadError);
+    if (Got == 0)
+      break;
+    Done += std::size_t(Got);
+  }
+  return Done;
+}
+
+void TMemoryOutput::Write(const void* Data, std::size_t Count) {
+  const auto* From = static_cast<const std::uint8_t*>(Data);
+  Bytes.insert(Bytes.end(), From, From + Count);
+}
+
+void TFileOutput::Write(const void* Data, std::size_t Count) {
+  const auto* From = static_cast<const std::uint8_t*>(Data);
+  std::size_t Done = 0;
+  while (Done < Count) {
+    const ssize_t Put = ::write(FDescriptor, From + Done, std::min(Count - Done, MaxChunk));
+    if (Put < 0 && errno == EINTR)
+      continue;
+    if (Put <= 0)
+      throw Exception(BmpMessage::WriteError);
+    Done += std::size_t(Put);
+  }
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The messages a BMP file is refused or fails to be written with.
+namespace BmpMessage {
+inline constexpr const char* NotValid = "Bitmap image is not valid";
+inline constexpr const char* ReadError = "Stream read error";
+inline constexpr const char* WriteError = "Stream write error";
+} // namespace BmpMessage
+
+// Bytes a BMP file is read from, by position, so that a header cannot move the reader outside.
+class TBmpInput {
+public:
+  virtual ~TBmpInput() = default;
+  virtual std::uint64_t Size() const = 0;
+  // Copies up to Count bytes from Position into Buffer; returns how many the input holds there.
+  virtual std::size_t ReadAt(std::uint64_t Position, void* Buffer, std::size_t Count) = 0;
+};
+
+// A file image already in memory (tests, the fuzzer).
+class TMemoryInput : public TBmpInput {
+public:
+  TMemoryInput(const std::uint8_t* Data, std::size_t Size) : FData(Data), FSize(Size) {}
+  std::uint64_t Size() const override { return FSize; }
+  std::size_t ReadAt(std::uint64_t Position, void* Buffer, std::size_t Count) override;
+
+private:
+  const std::uint8_t* FData;
+  std::size_t FSize;
+};
+
+// A regular file open for reading; the descriptor stays the caller's.
+class TFileInput : public TBmpInput {
+public:
+  TFileInput(int Descriptor, std::uint64_t Size) : FDescriptor(Descriptor), FSize(Size) {}
+  std::uint64_t Size() const override { return FSize; }
+  // A failing read is "Stream read error"; the end of the file is a short count.
+  std::size_t ReadAt(std::uint64_t Position, void* Buffer, std::size_t Count) override;
+
+private:
+  int FDescriptor;
+  std::uint64_t FSize;
+};
+
+// Where a BMP file is written to.
+class TBmpOutput {
+public:
+  virtual ~TBmpOutput() = default;
+  // Writes all Count bytes or raises "Stream write error".
+  virtual void Write(const void* Data, std::size_t Count) = 0;
+};
+
+class TMemoryOutput : public TBmpOutput {
+public:
+  void Write(const void* Data, std::size_t Count) override;
+  std::vector<std::uint8_t> Bytes;
+};
+
+// A file open for writing; the descriptor stays the caller's.
+class TFileOutput : public TBmpOutput {
+public:
+  explicit TFileOutput(int Descriptor) : FDescriptor(Descriptor) {}
+  void Write(const void* Data, std::size_t Count) override;
+
+private:
+  int FDescriptor;
+};

@@ -1,0 +1,144 @@
+// Loading a picture from a file: the reader chosen by the extension, the open errors, and a
+// failed load that leaves the picture and its holder alone.
+
+#include "Picture.h"
+#include "BmpTestSupport.h"
+#include "BmpWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace BmpTest;
+
+// A folder of its own for each test, removed afterwards.
+class PictureFiles : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string Template = ::testing::TempDir() + "picture-XXXXXX";
+    ASSERT_NE(::mkdtemp(Template.data()), nullptr);
+    Dir = Template + "/";
+  }
+  void TearDown() override { std::filesystem::remove_all(Dir); }
+
+  std::string Write(const std::string& Name, const std::vector<std::uint8_t>& Data) {
+    std::ofstream(Dir + Name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(Data.data()), std::streamsize(Data.size()));
+    return Dir + Name;
+  }
+
+  // Loads Name into a picture that already holds a 1 x 1 picture; gives the error, if any.
+  std::string Load(const std::string& Path) {
+    Picture.OnChange = [this] { ++Changes; };
+    try {
+      Picture.LoadFromFile(Path);
+    } catch (const Exception& E) {
+      return E.Message();
+    }
+    return "";
+  }
+
+  std::string Dir;
+  TPicture Picture;
+  int Changes = 0;
+};
+
+std::vector<std::uint8_t> SmallBmp() {
+  TBmpFields F;
+  F.BitCount = 24;
+  F.Width = 2;
+  F.Height = 1;
+  F.Pixels = {1, 2, 3, 4, 5, 6, 0, 0};
+  return BuildBmp(F);
+}
+
+struct TLoadCase {
+  const char* Name;
+  const char* File;     // written into the folder with the content below
+  const char* Contents; // "bmp": a valid picture; "dir": a folder; "fifo": a named pipe; "-": none
+  const char* Expected; // the message, with {} for the path; "" when it loads
+};
+
+void PrintTo(const TLoadCase& C, std::ostream* Out) {
+  *Out << C.Name;
+}
+
+class LoadTest : public PictureFiles, public ::testing::WithParamInterface<TLoadCase> {};
+
+TEST_P(LoadTest, ChoosesReaderByExtension) {
+  const TLoadCase& C = GetParam();
+  const std::string Path = Dir + C.File;
+  const std::string Kind = C.Contents;
+  if (Kind == "bmp")
+    Write(C.File, SmallBmp());
+  else if (Kind == "dir")
+    ASSERT_EQ(::mkdir(Path.c_str(), 0755), 0);
+  else if (Kind == "fifo")
+    ASSERT_EQ(::mkfifo(Path.c_str(), 0644), 0);
+  else if (Kind != "-")
+    Write(C.File, std::vector<std::uint8_t>(Kind.begin(), Kind.end()));
+  Picture.Bitmap().SetSize(1, 1, 8);
+
+  std::string Expected = C.Expected;
+  if (const auto At = Expected.find("{}"); At != std::string::npos)
+    Expected.replace(At, 2, Path);
+  EXPECT_EQ(Load(Path), Expected);
+  if (Expected.empty()) {
+    EXPECT_EQ(Changes, 1);
+    EXPECT_NE(Picture.Bitmap().Width(), 1);
+  } else {
+    EXPECT_EQ(Changes, 0) << "a failed load must not tell the holder";
+    EXPECT_EQ(Picture.Bitmap().Width(), 1);
+    EXPECT_EQ(Picture.Bitmap().BitCount(), 8);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadTest,
+    ::testing::Values(
+        TLoadCase{"Bmp", "a.bmp", "bmp", ""}, TLoadCase{"BmpInCapitals", "a.BMP", "bmp", ""},
+        TLoadCase{"BmpMixedCase", "a.bMp", "bmp", ""},
+        TLoadCase{"LastDotCounts", "a.bmp.txt", "bmp", "Unknown picture file extension (.txt)"},
+        TLoadCase{"IconIsRefused", "a.ico", "bmp", "Unknown picture file extension (.ico)"},
+        TLoadCase{"MetafileKeepsItsCase", "a.WMF", "bmp", "Unknown picture file extension (.WMF)"},
+        TLoadCase{"EnhancedMetafile", "a.emf", "bmp", "Unknown picture file extension (.emf)"},
+        TLoadCase{"NoExtension", "abmp", "bmp", "Unknown picture file extension (.)"},
+        TLoadCase{"DotOnlyInFolderName", "d.bmp/a", "-", "Unknown picture file extension (.)"},
+        TLoadCase{"UnknownExtensionBeforeOpening", "missing.png", "-",
+                  "Unknown picture file extension (.png)"},
+        TLoadCase{"MissingFile", "missing.bmp", "-", "Cannot open file {}"},
+        TLoadCase{"Folder", "folder.bmp", "dir", "Cannot open file {}"},
+        TLoadCase{"NamedPipeIsNotWaitedOn", "pipe.bmp", "fifo", "Cannot open file {}"},
+        TLoadCase{"TextFile", "text.bmp", "This is not a picture at all.",
+                  "Bitmap image is not valid"},
+        TLoadCase{"ShortTextFile", "short.bmp", "BM", "Stream read error"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(PictureFiles, EmptyFileGivesEmptyPicture) {
+  Picture.Bitmap().SetSize(4, 4, 24);
+  EXPECT_EQ(Load(Write("empty.bmp", {})), "");
+  EXPECT_TRUE(Picture.Bitmap().Empty());
+  EXPECT_EQ(Changes, 1);
+}
+
+TEST_F(PictureFiles, LoadedPixelsAreTheFiles) {
+  ASSERT_EQ(Load(Write("a.bmp", SmallBmp())), "");
+  const TBitmap& B = Picture.Bitmap();
+  ASSERT_EQ(B.Width(), 2);
+  ASSERT_EQ(B.BitCount(), 24);
+  EXPECT_EQ(std::vector<std::uint8_t>(B.ScanLine(0), B.ScanLine(0) + 8),
+            (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 0, 0}));
+}
+
+TEST_F(PictureFiles, SaveThenLoadThroughThePicture) {
+  ASSERT_EQ(Load(Write("a.bmp", SmallBmp())), "");
+  Picture.SaveToFile(Dir + "copy.bmp");
+  EXPECT_EQ(ReadFileBytes(Dir + "copy.bmp"), SaveBmpToMemory(Picture.Bitmap()));
+}
+
+} // namespace
