@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include "FileDialogWindow.h"
+#include "WidgetHandle.h"
 
 #include <QApplication>
 #include <QFile>
@@ -23,6 +24,14 @@ QStringList QtNameFilters(const std::string& Filter) {
   return Result;
 }
 
+// The window of the control that owns the dialog, so the dialog opens over it.
+QWidget* OwnerWindow(const TComponent* Owner) {
+  for (; Owner; Owner = Owner->Owner())
+    if (auto* Control = dynamic_cast<const TControl*>(Owner))
+      return WidgetOf(*Control)->window();
+  return QApplication::activeWindow();
+}
+
 } // namespace
 
 TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
@@ -30,7 +39,7 @@ TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
 void TOpenDialog::DoShow(TFileDialogWindow&) {}
 
 bool TOpenDialog::Execute() {
-  QFileDialog Dialog(QApplication::activeWindow(), QString::fromStdString(Title));
+  QFileDialog Dialog(OwnerWindow(Owner()), QString::fromStdString(Title));
   // Qt's own dialog runs alike on every desktop, and under a bare X server.
   Dialog.setOption(QFileDialog::DontUseNativeDialog);
   // A typed name of a missing file is confirmed too; reading it then reports the failure.
@@ -57,5 +66,20 @@ bool TOpenDialog::Execute() {
   if (Files.isEmpty() || Files.first().isEmpty())
     return false;
   FileName = QFile::encodeName(Files.first()).toStdString();
+  return true;
+}
+
+bool TOpenDialog::ReadProperty(const TPropertyReader& Reader) {
+  const std::string& Property = Reader.Name();
+  if (Property == "Title")
+    Title = Reader.AsString();
+  else if (Property == "Filter")
+    Filter = Reader.AsString();
+  else if (Property == "DefaultExt")
+    DefaultExt = Reader.AsString();
+  else if (Property == "FileName")
+    FileName = Reader.AsString();
+  else
+    return TComponent::ReadProperty(Reader);
   return true;
 }

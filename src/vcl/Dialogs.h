@@ -14,6 +14,7 @@ public:
 
   // Shows the dialog modally; true when the user confirmed a name, which FileName then holds.
   bool Execute();
+  bool ReadProperty(const TPropertyReader& Reader) override;
 
   std::string Title;
   // Pairs of description and patterns, all separated by "|": "Bitmaps (*.bmp)|*.bmp".

@@ -1,8 +1,8 @@
 #include "ExtDlgs.h"
 
+#include "BitmapPainter.h"
 #include "FileDialogWindow.h"
 #include "Picture.h"
-#include "PixelConvert.h"
 
 #include <QDialog>
 #include <QFile>
@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
@@ -19,18 +20,15 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <vector>
 
 namespace {
 
-QImage ToQImage(const TBitmap& Bitmap) {
-  if (Bitmap.Empty())
-    return {};
-  QImage Image(Bitmap.Width(), Bitmap.Height(), QImage::Format_ARGB32);
-  for (int Row = 0; Row < Bitmap.Height(); ++Row)
-    ConvertRowToBgra(Bitmap, Row, 0, Bitmap.Width(),
-                     reinterpret_cast<std::uint32_t*>(Image.scanLine(Row)));
-  return Image;
+// Bitmap drawn at Size, which keeps its proportions.
+QPixmap Rendered(const TBitmap& Bitmap, QSize Size) {
+  QPixmap Pixmap(Size);
+  QPainter Painter(&Pixmap);
+  DrawBitmap(Painter, Pixmap.rect(), Bitmap, Pixmap.rect());
+  return Pixmap;
 }
 
 // A framed landscape with a sun, drawn here so the button looks the same on every desktop.
@@ -50,10 +48,10 @@ QIcon PictureGlyph() {
   return QIcon(Glyph);
 }
 
-// Shows its picture scaled down to fit, never up, or its caption when it holds none.
+// Shows a picture scaled down to fit, never up, or its caption when it holds none.
 class TPictureBox : public QLabel {
 public:
-  explicit TPictureBox(QWidget* Parent) : QLabel(Parent) {
+  TPictureBox(QWidget* Parent, const TBitmap& Bitmap) : QLabel(Parent), FBitmap(Bitmap) {
     setObjectName(QStringLiteral("PictureBox"));
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setAlignment(Qt::AlignCenter);
@@ -61,38 +59,55 @@ public:
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   }
 
-  void SetImage(QImage Image) {
-    FImage = std::move(Image);
-    Rescale();
-  }
-
-  void SetCaption(const QString& Caption) {
-    FImage = {};
-    setText(Caption);
+  // Shows the bitmap anew, or Caption when it is empty.
+  void Refresh(const QString& Caption) {
+    FCaption = Caption;
+    if (FBitmap.Empty())
+      setText(FCaption);
+    else
+      setPixmap(Rendered(FBitmap, FittedSize()));
   }
 
 protected:
   void resizeEvent(QResizeEvent* Event) override {
     QLabel::resizeEvent(Event);
-    if (!FImage.isNull())
-      Rescale();
+    if (!FBitmap.Empty())
+      Refresh(FCaption);
   }
 
 private:
-  void Rescale() {
+  QSize FittedSize() const {
+    const QSize Natural(FBitmap.Width(), FBitmap.Height());
     const QSize Room = contentsRect().size();
-    if (FImage.width() <= Room.width() && FImage.height() <= Room.height())
-      setPixmap(QPixmap::fromImage(FImage));
-    else
-      setPixmap(
-          QPixmap::fromImage(FImage.scaled(Room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    if (Natural.width() <= Room.width() && Natural.height() <= Room.height())
+      return Natural;
+    return Natural.scaled(Room, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
   }
 
-  QImage FImage;
+  const TBitmap& FBitmap;
+  QString FCaption;
+};
+
+// Paints a bitmap at its own size.
+class TBitmapView : public QWidget {
+public:
+  TBitmapView(QWidget* Parent, const TBitmap& Bitmap) : QWidget(Parent), FBitmap(Bitmap) {
+    setObjectName(QStringLiteral("PreviewView"));
+    setFixedSize(Bitmap.Width(), Bitmap.Height());
+  }
+
+protected:
+  void paintEvent(QPaintEvent* Event) override {
+    QPainter Painter(this);
+    DrawBitmap(Painter, rect(), FBitmap, Event->rect());
+  }
+
+private:
+  const TBitmap& FBitmap;
 };
 
 // The picture at its own size, in a window of its own.
-void ShowPreviewWindow(QWidget* Parent, const QImage& Image) {
+void ShowPreviewWindow(QWidget* Parent, const TBitmap& Bitmap) {
   QDialog Window(Parent);
   Window.setObjectName(QStringLiteral("PreviewWindow"));
   Window.setWindowTitle(QStringLiteral("Preview"));
@@ -100,15 +115,13 @@ void ShowPreviewWindow(QWidget* Parent, const QImage& Image) {
   Layout->setContentsMargins(0, 0, 0, 0);
   auto* Scroll = new QScrollArea(&Window);
   Scroll->setAlignment(Qt::AlignCenter);
-  auto* View = new QLabel(Scroll);
-  View->setPixmap(QPixmap::fromImage(Image));
-  Scroll->setWidget(View);
+  Scroll->setWidget(new TBitmapView(Scroll, Bitmap));
   Layout->addWidget(Scroll);
 
   QScreen* Screen = Parent ? Parent->screen() : QGuiApplication::primaryScreen();
   const QRect Area = Screen->availableGeometry();
   const int Frame = 2 * Scroll->frameWidth() + 2;
-  const QSize Wanted(std::max(Image.width() + Frame, 320), std::max(Image.height() + Frame, 240));
+  const QSize Wanted(std::max(Bitmap.Width() + Frame, 320), std::max(Bitmap.Height() + Frame, 240));
   Window.resize(Wanted.boundedTo(Area.size() * 3 / 4));
   Window.move(Area.center() - QPoint(Window.width() / 2, Window.height() / 2));
   Window.exec();
@@ -125,7 +138,7 @@ public:
     FButton->setObjectName(QStringLiteral("PreviewButton"));
     FButton->setIcon(PictureGlyph());
     FButton->setToolTip(QStringLiteral("Preview"));
-    FBox = new TPictureBox(this);
+    FBox = new TPictureBox(this, FPicture.Bitmap());
 
     auto* Top = new QHBoxLayout;
     Top->addWidget(FLabel, 1);
@@ -136,7 +149,7 @@ public:
     Layout->addWidget(FBox, 1);
 
     QObject::connect(FButton, &QToolButton::clicked, this,
-                     [this] { ShowPreviewWindow(window(), ToQImage(FPicture.Bitmap())); });
+                     [this] { ShowPreviewWindow(window(), FPicture.Bitmap()); });
     ShowNone();
   }
 
@@ -161,7 +174,7 @@ public:
       return;
     }
     FLabel->setText(QString::asprintf(" (%dx%d)", Bitmap.Width(), Bitmap.Height()));
-    FBox->SetImage(ToQImage(Bitmap));
+    FBox->Refresh(QString());
     FButton->setEnabled(true);
   }
 
@@ -169,7 +182,7 @@ private:
   void ShowNone() {
     FPicture.Bitmap().Clear();
     FLabel->setText(QStringLiteral("Picture:"));
-    FBox->SetCaption(QStringLiteral("(None)"));
+    FBox->Refresh(QStringLiteral("(None)"));
     FButton->setEnabled(false);
   }
 

@@ -29,6 +29,27 @@ QString Decoded(const std::string& Name) {
   return QFile::decodeName(Name.c_str());
 }
 
+// What the preview pane showed at one moment.
+struct TPaneState {
+  QString Label;
+  QString Caption;
+  QImage Picture;
+  bool ButtonEnabled = false;
+};
+
+TPaneState PaneState(QWidget* Dialog) {
+  TPaneState State;
+  if (auto* Label = Dialog->findChild<QLabel*>(QStringLiteral("PictureLabel")))
+    State.Label = Label->text();
+  if (auto* Box = Dialog->findChild<QLabel*>(QStringLiteral("PictureBox"))) {
+    State.Caption = Box->text();
+    State.Picture = Box->pixmap().toImage();
+  }
+  if (auto* Button = Dialog->findChild<QToolButton*>(QStringLiteral("PreviewButton")))
+    State.ButtonEnabled = Button->isEnabled();
+  return State;
+}
+
 // The list or the detail view, whichever the dialog shows.
 QAbstractItemView* FileView(QWidget* Dialog) {
   for (const char* Name : {"listView", "treeView"})
@@ -36,6 +57,28 @@ QAbstractItemView* FileView(QWidget* Dialog) {
       if (View->isVisible())
         return View;
   return nullptr;
+}
+
+// Moves the file view's current entry to Path, as a click on it would, once the view holds it.
+bool SelectInList(QWidget* Dialog, const QString& Path) {
+  QAbstractItemView* List = FileView(Dialog);
+  auto* Model = List ? qobject_cast<QFileSystemModel*>(List->model()) : nullptr;
+  if (!Model)
+    return false;
+  const QString Wanted = QFileInfo(Path).absoluteFilePath();
+  for (int Tries = 0; Tries < 2000; ++Tries) {
+    const QModelIndex Index = Model->index(Wanted);
+    if (Index.isValid() && Model->filePath(Index) == Wanted) {
+      List->setCurrentIndex(Index);
+      return true;
+    }
+    QTest::qWait(10);
+  }
+  return false;
+}
+
+TBgr Solid(int, int) {
+  return {30, 160, 220};
 }
 
 } // namespace
@@ -213,6 +256,128 @@ private slots:
     QCOMPARE(SecondName, QStringLiteral("first.bmp"));
     QCOMPARE(SecondFolder, At("sub"));
     QCOMPARE(Decoded(Dialog->FileName), At("sub/first.bmp"));
+  }
+
+  void PreviewFollowsSelection_data() {
+    QTest::addColumn<QString>("Name");
+    QTest::addColumn<QByteArray>("Bytes");
+    QTest::addColumn<QString>("Label");
+    QTest::addColumn<bool>("Shown");
+    QTest::newRow("picture") << "wide.bmp" << Bmp24(7, 2, Gradient) << " (7x2)" << true;
+    QTest::newRow("top-down picture")
+        << "topdown.bmp" << Bmp24(3, -6, Gradient) << " (3x6)" << true;
+    QTest::newRow("text file named .bmp")
+        << "notes.bmp" << QByteArray("Just some words, long enough for a header.")
+        << "Picture:" << false;
+    QTest::newRow("picture under an unknown extension")
+        << "picture.xyz" << Bmp24(3, 2, Gradient) << "Picture:" << false;
+    QTest::newRow("empty file") << "empty.bmp" << QByteArray() << "Picture:" << false;
+    QTest::newRow("folder") << "sub" << QByteArray() << "Picture:" << false;
+  }
+  void PreviewFollowsSelection() {
+    QFETCH(QString, Name);
+    QFETCH(QByteArray, Bytes);
+    QFETCH(QString, Label);
+    QFETCH(bool, Shown);
+    if (!QFileInfo(At(Name)).isDir())
+      QVERIFY(WriteBytes(At(Name), Bytes));
+    auto Dialog = MakeDialog(false);
+    Dialog->Filter = "All (*)|*";
+    TPaneState Before, Good, After;
+    bool Selected = false;
+    OnModal(IsFileDialog, [&](QWidget* W) {
+      Before = PaneState(W);
+      Selected = SelectInList(W, At("good.bmp"));
+      Good = PaneState(W);
+      Selected = Selected && SelectInList(W, At(Name));
+      After = PaneState(W);
+      PressEscape(W);
+    });
+    QVERIFY(!Dialog->Execute());
+    QVERIFY(Selected);
+    QCOMPARE(Before.Label, QStringLiteral("Picture:"));
+    QCOMPARE(Before.Caption, QStringLiteral("(None)"));
+    QVERIFY(!Before.ButtonEnabled);
+    QCOMPARE(Good.Label, QStringLiteral(" (5x4)"));
+    QVERIFY(Good.ButtonEnabled);
+    QCOMPARE(After.Label, Label);
+    QCOMPARE(After.ButtonEnabled, Shown);
+    QCOMPARE(After.Caption, Shown ? QString() : QStringLiteral("(None)"));
+    QCOMPARE(After.Picture.isNull(), !Shown);
+  }
+
+  void PreviewShowsPixels() {
+    auto Dialog = MakeDialog(true);
+    TPaneState State;
+    OnModal(IsFileDialog, [&](QWidget* W) {
+      SelectInList(W, At("good.bmp"));
+      State = PaneState(W);
+      PressEscape(W);
+    });
+    QVERIFY(!Dialog->Execute());
+    QCOMPARE(State.Picture.size(), QSize(5, 4));
+    for (int Y = 0; Y < 4; ++Y)
+      for (int X = 0; X < 5; ++X) {
+        const TBgr Bgr = Gradient(X, Y);
+        QCOMPARE(State.Picture.pixel(X, Y), qRgb(Bgr[2], Bgr[1], Bgr[0]));
+      }
+  }
+
+  void PreviewScalesDownLargePicture() {
+    QVERIFY(WriteBytes(At("large.bmp"), Bmp24(1200, 300, Solid)));
+    auto Dialog = MakeDialog(false);
+    TPaneState State;
+    QSize Room;
+    OnModal(IsFileDialog, [&](QWidget* W) {
+      SelectInList(W, At("large.bmp"));
+      State = PaneState(W);
+      Room = W->findChild<QLabel*>(QStringLiteral("PictureBox"))->contentsRect().size();
+      PressEscape(W);
+    });
+    QVERIFY(!Dialog->Execute());
+    QCOMPARE(State.Label, QStringLiteral(" (1200x300)"));
+    QCOMPARE(State.Picture.width(), Room.width());
+    QVERIFY(State.Picture.height() <= Room.height());
+    QVERIFY(qAbs(State.Picture.height() * 4 - State.Picture.width()) <= 4);
+    QCOMPARE(State.Picture.pixel(State.Picture.width() / 2, State.Picture.height() / 2),
+             qRgb(220, 160, 30));
+  }
+
+  void PreviewWindowClosesOnEscape() {
+    auto Dialog = MakeDialog(false);
+    QString Hint, Caption;
+    bool HasGlyph = false, Centred = false, Larger = false, ClosedByEscape = false;
+    QImage Shown;
+    OnModal(IsFileDialog, [&](QWidget* W) {
+      SelectInList(W, At("good.bmp"));
+      auto* Button = W->findChild<QToolButton*>(QStringLiteral("PreviewButton"));
+      Hint = Button->toolTip();
+      HasGlyph = !Button->icon().isNull();
+      OnModal([W](QWidget* M) { return M != W; },
+              [&](QWidget* Preview) {
+                Caption = Preview->windowTitle();
+                const QRect Area = Preview->screen()->availableGeometry();
+                const QPoint Offset = Preview->frameGeometry().center() - Area.center();
+                Centred = qAbs(Offset.x()) <= 1 && qAbs(Offset.y()) <= 1;
+                Larger =
+                    Preview->width() > W->findChild<QLabel*>(QStringLiteral("PictureBox"))->width();
+                if (auto* View = Preview->findChild<QWidget*>(QStringLiteral("PreviewView")))
+                  Shown = View->grab().toImage();
+                PressEscape(Preview);
+              });
+      QTest::mouseClick(Button, Qt::LeftButton);
+      ClosedByEscape = QApplication::activeModalWidget() == W;
+      PressEscape(W);
+    });
+    QVERIFY(!Dialog->Execute());
+    QCOMPARE(Hint, QStringLiteral("Preview"));
+    QVERIFY(HasGlyph);
+    QCOMPARE(Caption, QStringLiteral("Preview"));
+    QVERIFY(Centred);
+    QVERIFY(Larger);
+    QCOMPARE(Shown.size(), QSize(5, 4));
+    QCOMPARE(Shown.pixel(4, 3), qRgb(Gradient(4, 3)[2], Gradient(4, 3)[1], Gradient(4, 3)[0]));
+    QVERIFY(ClosedByEscape);
   }
 };
 
