@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 using TModalMatch = std::function<bool(QWidget*)>;
 using TModalStep = std::function<void(QWidget*)>;
@@ -25,25 +26,80 @@ inline void RejectAllModals() {
   }
 }
 
-// Runs Step on the top modal window as soon as Match accepts it; polls the event loop meanwhile.
-inline void OnModal(TModalMatch Match, TModalStep Step, int TriesLeft = 3000) {
-  QTimer::singleShot(10, [Match, Step, TriesLeft] {
+// Answers the modal windows of one test as they come up: each step runs on the first new modal
+// window that its match accepts, in the order given. Any other modal window is noted and closed.
+class TModalScript {
+public:
+  TModalScript() {
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
+    FTimer.start(10);
+  }
+  TModalScript(const TModalScript&) = delete;
+  TModalScript& operator=(const TModalScript&) = delete;
+
+  TModalScript& Then(TModalMatch Match, TModalStep Step) {
+    FSteps.push_back({std::move(Match), std::move(Step)});
+    return *this;
+  }
+  bool Done() const { return FNext == FSteps.size(); }
+  // The modal windows that no step expected: class and title of each.
+  const QStringList& Unexpected() const { return FUnexpected; }
+
+private:
+  struct TEntry {
+    TModalMatch Match;
+    TModalStep Step;
+  };
+
+  bool Seen(QWidget* Modal) const {
+    for (const QPointer<QWidget>& W : FSeen)
+      if (W == Modal)
+        return true;
+    return false;
+  }
+
+  void Tick() {
     QWidget* Modal = QApplication::activeModalWidget();
-    if (Modal && Modal->isVisible() && Match(Modal)) {
-      Step(Modal);
+    if (!Modal || !Modal->isVisible() || Seen(Modal))
+      return;
+    FSeen.append(Modal);
+    if (FNext < FSteps.size() && FSteps[FNext].Match(Modal)) {
+      // Qt fires no timer again while its own callback runs, so the step runs from a timer of
+      // its own: this one goes on ticking and answers the nested modal windows a step opens.
+      QTimer::singleShot(0, [Step = FSteps[FNext++].Step, Target = QPointer<QWidget>(Modal)] {
+        if (Target)
+          Step(Target);
+      });
       return;
     }
-    if (TriesLeft > 0) {
-      OnModal(Match, Step, TriesLeft - 1);
-      return;
-    }
-    QTest::qFail("the expected modal window never came up", __FILE__, __LINE__);
-    RejectAllModals();
-  });
-}
+    FUnexpected.append(QString::fromLatin1(Modal->metaObject()->className()) + u' ' +
+                       Modal->windowTitle());
+    if (auto* Dialog = qobject_cast<QDialog*>(Modal))
+      Dialog->reject();
+    else
+      Modal->close();
+  }
+
+  QTimer FTimer;
+  std::vector<TEntry> FSteps;
+  std::size_t FNext = 0;
+  QList<QPointer<QWidget>> FSeen;
+  QStringList FUnexpected;
+};
+
+// Every step of Script ran, and no other modal window came up.
+#define VERIFY_MODALS(Script)                                                                      \
+  do {                                                                                             \
+    QVERIFY2((Script).Done(), "a modal window that the test waited for never came up");            \
+    QVERIFY2((Script).Unexpected().isEmpty(), qPrintable((Script).Unexpected().join(u", ")));      \
+  } while (false)
 
 inline bool IsFileDialog(QWidget* W) {
   return qobject_cast<QFileDialog*>(W) != nullptr;
+}
+
+inline bool IsOtherDialog(QWidget* W) {
+  return !IsFileDialog(W);
 }
 
 inline QLineEdit* FileNameEdit(QWidget* Dialog) {

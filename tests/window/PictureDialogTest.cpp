@@ -114,7 +114,8 @@ private slots:
     Dialog->Title = "OPEN  BMP File";
     QString Title, Accept;
     bool Resizable = false, CheckBox = true, PaneRightOfList = false;
-    OnModal(IsFileDialog, [&](QWidget* W) {
+    TModalScript Script;
+    Script.Then(IsFileDialog, [&](QWidget* W) {
       Title = W->windowTitle();
       auto* Box = W->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
       for (QAbstractButton* Button : Box ? Box->buttons() : QList<QAbstractButton*>())
@@ -131,6 +132,7 @@ private slots:
       PressEscape(W);
     });
     QVERIFY(!Dialog->Execute());
+    VERIFY_MODALS(Script);
     QCOMPARE(Title, QStringLiteral("OPEN  BMP File"));
     QCOMPARE(Accept, AcceptText);
     QVERIFY(Resizable);
@@ -154,11 +156,13 @@ private slots:
     auto Dialog = MakeDialog(false);
     Dialog->Filter = Filter.toStdString();
     QStringList Seen;
-    OnModal(IsFileDialog, [&](QWidget* W) {
+    TModalScript Script;
+    Script.Then(IsFileDialog, [&](QWidget* W) {
       Seen = static_cast<QFileDialog*>(W)->nameFilters();
       PressEscape(W);
     });
     QVERIFY(!Dialog->Execute());
+    VERIFY_MODALS(Script);
     QCOMPARE(Seen, Shown);
   }
 
@@ -205,11 +209,13 @@ private slots:
     auto Dialog = MakeDialog(Saving);
     Dialog->DefaultExt = "BMP";
     QString StartFolder;
-    OnModal(IsFileDialog, [&](QWidget* W) {
+    TModalScript Script;
+    Script.Then(IsFileDialog, [&](QWidget* W) {
       StartFolder = static_cast<QFileDialog*>(W)->directory().absolutePath();
       TypeAndEnter(W, Expand(Typed));
     });
     QVERIFY(Dialog->Execute());
+    VERIFY_MODALS(Script);
     QCOMPARE(StartFolder, FDir.path());
     QCOMPARE(Decoded(Dialog->FileName), At(Confirmed));
   }
@@ -223,11 +229,13 @@ private slots:
     QFETCH(bool, Saving);
     auto Dialog = MakeDialog(Saving);
     Dialog->FileName = QFile::encodeName(At("kept.bmp")).toStdString();
-    OnModal(IsFileDialog, [&](QWidget* W) {
+    TModalScript Script;
+    Script.Then(IsFileDialog, [&](QWidget* W) {
       if (TypeName(W, QStringLiteral("typed.bmp")))
         PressEscape(W);
     });
     QVERIFY(!Dialog->Execute());
+    VERIFY_MODALS(Script);
     QCOMPARE(Decoded(Dialog->FileName), At("kept.bmp"));
   }
 
@@ -240,18 +248,20 @@ private slots:
     QFETCH(bool, Saving);
     auto Dialog = MakeDialog(Saving);
     QString FirstName = QStringLiteral("unseen");
-    OnModal(IsFileDialog, [&](QWidget* W) {
+    TModalScript Script;
+    Script.Then(IsFileDialog, [&](QWidget* W) {
       FirstName = FileNameEdit(W)->text();
       TypeAndEnter(W, Expand("%1/sub/first.bmp"));
     });
     QVERIFY(Dialog->Execute());
     QString SecondName, SecondFolder;
-    OnModal(IsFileDialog, [&](QWidget* W) {
+    Script.Then(IsFileDialog, [&](QWidget* W) {
       SecondName = FileNameEdit(W)->text();
       SecondFolder = static_cast<QFileDialog*>(W)->directory().absolutePath();
       PressEnter(W);
     });
     QVERIFY(Dialog->Execute());
+    VERIFY_MODALS(Script);
     QCOMPARE(FirstName, QString());
     QCOMPARE(SecondName, QStringLiteral("first.bmp"));
     QCOMPARE(SecondFolder, At("sub"));
@@ -285,7 +295,8 @@ private slots:
     Dialog->Filter = "All (*)|*";
     TPaneState Before, Good, After;
     bool Selected = false;
-    OnModal(IsFileDialog, [&](QWidget* W) {
+    TModalScript Script;
+    Script.Then(IsFileDialog, [&](QWidget* W) {
       Before = PaneState(W);
       Selected = SelectInList(W, At("good.bmp"));
       Good = PaneState(W);
@@ -294,6 +305,7 @@ private slots:
       PressEscape(W);
     });
     QVERIFY(!Dialog->Execute());
+    VERIFY_MODALS(Script);
     QVERIFY(Selected);
     QCOMPARE(Before.Label, QStringLiteral("Picture:"));
     QCOMPARE(Before.Caption, QStringLiteral("(None)"));
@@ -309,12 +321,14 @@ private slots:
   void PreviewShowsPixels() {
     auto Dialog = MakeDialog(true);
     TPaneState State;
-    OnModal(IsFileDialog, [&](QWidget* W) {
+    TModalScript Script;
+    Script.Then(IsFileDialog, [&](QWidget* W) {
       SelectInList(W, At("good.bmp"));
       State = PaneState(W);
       PressEscape(W);
     });
     QVERIFY(!Dialog->Execute());
+    VERIFY_MODALS(Script);
     QCOMPARE(State.Picture.size(), QSize(5, 4));
     for (int Y = 0; Y < 4; ++Y)
       for (int X = 0; X < 5; ++X) {
@@ -328,13 +342,15 @@ private slots:
     auto Dialog = MakeDialog(false);
     TPaneState State;
     QSize Room;
-    OnModal(IsFileDialog, [&](QWidget* W) {
+    TModalScript Script;
+    Script.Then(IsFileDialog, [&](QWidget* W) {
       SelectInList(W, At("large.bmp"));
       State = PaneState(W);
       Room = W->findChild<QLabel*>(QStringLiteral("PictureBox"))->contentsRect().size();
       PressEscape(W);
     });
     QVERIFY(!Dialog->Execute());
+    VERIFY_MODALS(Script);
     QCOMPARE(State.Label, QStringLiteral(" (1200x300)"));
     QCOMPARE(State.Picture.width(), Room.width());
     QVERIFY(State.Picture.height() <= Room.height());
@@ -346,37 +362,45 @@ private slots:
   void PreviewWindowClosesOnEscape() {
     auto Dialog = MakeDialog(false);
     QString Hint, Caption;
-    bool HasGlyph = false, Centred = false, Larger = false, ClosedByEscape = false;
+    bool HasGlyph = false, Centred = false, ClosedByEscape = false;
+    int BoxWidth = 0, PreviewWidth = 0;
     QImage Shown;
-    OnModal(IsFileDialog, [&](QWidget* W) {
-      SelectInList(W, At("good.bmp"));
-      auto* Button = W->findChild<QToolButton*>(QStringLiteral("PreviewButton"));
-      Hint = Button->toolTip();
-      HasGlyph = !Button->icon().isNull();
-      OnModal([W](QWidget* M) { return M != W; },
-              [&](QWidget* Preview) {
-                Caption = Preview->windowTitle();
-                const QRect Area = Preview->screen()->availableGeometry();
-                const QPoint Offset = Preview->frameGeometry().center() - Area.center();
-                Centred = qAbs(Offset.x()) <= 1 && qAbs(Offset.y()) <= 1;
-                Larger =
-                    Preview->width() > W->findChild<QLabel*>(QStringLiteral("PictureBox"))->width();
-                if (auto* View = Preview->findChild<QWidget*>(QStringLiteral("PreviewView")))
-                  Shown = View->grab().toImage();
-                PressEscape(Preview);
-              });
-      QTest::mouseClick(Button, Qt::LeftButton);
-      ClosedByEscape = QApplication::activeModalWidget() == W;
-      PressEscape(W);
-    });
+    TModalScript Script;
+    Script
+        .Then(IsFileDialog,
+              [&](QWidget* W) {
+                SelectInList(W, At("good.bmp"));
+                auto* Button = W->findChild<QToolButton*>(QStringLiteral("PreviewButton"));
+                Hint = Button->toolTip();
+                HasGlyph = !Button->icon().isNull();
+                BoxWidth = W->findChild<QLabel*>(QStringLiteral("PictureBox"))->width();
+                QTest::mouseClick(Button, Qt::LeftButton);
+                ClosedByEscape = QApplication::activeModalWidget() == W;
+                PressEscape(W);
+              })
+        .Then(IsOtherDialog, [&](QWidget* Preview) {
+          Caption = Preview->windowTitle();
+          const QRect Area = Preview->screen()->availableGeometry();
+          const QPoint Offset = Preview->frameGeometry().center() - Area.center();
+          Centred = qAbs(Offset.x()) <= 1 && qAbs(Offset.y()) <= 1;
+          PreviewWidth = Preview->width();
+          if (auto* View = Preview->findChild<QWidget*>(QStringLiteral("PreviewView")))
+            Shown = View->grab().toImage();
+          PressEscape(Preview);
+        });
     QVERIFY(!Dialog->Execute());
+    VERIFY_MODALS(Script);
     QCOMPARE(Hint, QStringLiteral("Preview"));
     QVERIFY(HasGlyph);
     QCOMPARE(Caption, QStringLiteral("Preview"));
     QVERIFY(Centred);
-    QVERIFY(Larger);
+    QVERIFY(PreviewWidth > BoxWidth);
     QCOMPARE(Shown.size(), QSize(5, 4));
-    QCOMPARE(Shown.pixel(4, 3), qRgb(Gradient(4, 3)[2], Gradient(4, 3)[1], Gradient(4, 3)[0]));
+    for (int Y = 0; Y < 4; ++Y)
+      for (int X = 0; X < 5; ++X) {
+        const TBgr Bgr = Gradient(X, Y);
+        QCOMPARE(Shown.pixel(X, Y), qRgb(Bgr[2], Bgr[1], Bgr[0]));
+      }
     QVERIFY(ClosedByEscape);
   }
 };
