@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -233,6 +234,21 @@ private slots:
         Fill(Form1->Image1->Picture->Bitmap(), 13, 7, BitCount, TopDown, PaletteSize, Masks);
     Show(Form1->Image1);
     QCOMPARE(CompareView(Form1->Image1, QPoint(161, 144), Picture), QString());
+  }
+
+  // The window's adjustment leaves the source view as it was and shows the shifted copy.
+  void AdjustedView() {
+    const TPicturePixels Source = FillPattern(Form1->Image1->Picture->Bitmap(), 21, 17);
+    Show(Form1->Image1);
+    Form1->TrackBar1->Position = 60;
+    Form1->AdjustBrightness();
+    Form1->TrackBar1->Position = 0;
+    TPicturePixels Shifted = Source;
+    for (QRgb& C : Shifted.Colours)
+      C = qRgb(std::min(qRed(C) + 60, 255), std::min(qGreen(C) + 60, 255),
+               std::min(qBlue(C) + 60, 255));
+    QCOMPARE(CompareView(Form1->Image1, QPoint(157, 139), Source), QString());
+    QCOMPARE(CompareView(Form1->Image2, QPoint(163, 139), Shifted), QString());
   }
 
   // A picture's change notice asks for a repaint; the view paints only once the loop serves it.

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -153,6 +154,21 @@ private slots:
       const QWidget* View = P->findChildren<QWidget*>().first();
       QVERIFY(AllPixelsAre(Shot, View->geometry(), P->palette().color(QPalette::Window)));
     }
+  }
+
+  // A disabled control is drawn as disabled: Save's darkest text is lighter than Load's.
+  void DisabledLooksDisabled() {
+    const auto Darkest = [](const char* Name) {
+      const QImage Shot = FindWidget(Name)->grab().toImage();
+      int Min = 255;
+      for (int Y = 0; Y < Shot.height(); ++Y)
+        for (int X = 0; X < Shot.width(); ++X)
+          Min = std::min(Min, qGray(Shot.pixel(X, Y)));
+      return Min;
+    };
+    QVERIFY2(
+        Darkest("Button2") > Darkest("Button1") + 40,
+        qPrintable(QString("Load %1, Save %2").arg(Darkest("Button1")).arg(Darkest("Button2"))));
   }
 
   // Before a picture is loaded only Load responds to the mouse and the keys.
