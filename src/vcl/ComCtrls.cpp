@@ -4,6 +4,7 @@
 #include "WidgetHandle.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSlider>
 
@@ -13,8 +14,6 @@
 class TTrackBarWidget : public QSlider {
 public:
   explicit TTrackBarWidget(TTrackBar& Owner) : QSlider(Qt::Horizontal), FOwner(Owner) {
-    // Up and Page Up move a Windows track bar toward its minimum.
-    setInvertedControls(true);
     connect(this, &QAbstractSlider::actionTriggered, this, [this] { FActionPending = true; });
   }
 
@@ -26,17 +25,50 @@ public:
   }
 
 protected:
-  bool event(QEvent* Event) override {
-    bool EndOfTrack = false;
-    if (Event->type() == QEvent::MouseButtonPress && isEnabled() &&
-        static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton)
-      FMouseDown = true;
-    else if (Event->type() == QEvent::MouseButtonRelease && FMouseDown &&
-             static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
-      FMouseDown = false;
-      EndOfTrack = true;
+  // A Windows track bar moves toward its minimum on Left, Up, Page Up and Home, whichever way it
+  // lies; Qt's slider would move up on Up and Page Up.
+  void keyPressEvent(QKeyEvent* Event) override {
+    SliderAction Action = SliderNoAction;
+    switch (Event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+      Action = SliderSingleStepSub;
+      break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+      Action = SliderSingleStepAdd;
+      break;
+    case Qt::Key_PageUp:
+      Action = SliderPageStepSub;
+      break;
+    case Qt::Key_PageDown:
+      Action = SliderPageStepAdd;
+      break;
+    case Qt::Key_Home:
+      Action = SliderToMinimum;
+      break;
+    case Qt::Key_End:
+      Action = SliderToMaximum;
+      break;
+    default:
+      QSlider::keyPressEvent(Event);
+      return;
     }
+    triggerAction(Action);
+    Event->accept();
+  }
+
+  bool event(QEvent* Event) override {
+    const bool Press = Event->type() == QEvent::MouseButtonPress &&
+                       static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton;
+    const bool EndOfTrack = Event->type() == QEvent::MouseButtonRelease && FMouseDown &&
+                            static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton;
+    if (EndOfTrack)
+      FMouseDown = false;
     const bool Result = QSlider::event(Event);
+    // Only a press that took the handle or paged along the groove starts a track.
+    if (Press)
+      FMouseDown = isSliderDown() || repeatAction() != SliderNoAction;
     // Qt moves the value only after announcing the action, so the notice waits until here.
     if (FActionPending) {
       FActionPending = false;

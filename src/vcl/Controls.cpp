@@ -189,8 +189,11 @@ void TControl::FontChanged() {
   W->setFont(ToQFont(*FFont));
   QPalette Palette = W->palette();
   const QColor Text = ToQColor(FFont->GetColor());
-  Palette.setColor(QPalette::WindowText, Text);
-  Palette.setColor(QPalette::ButtonText, Text);
+  // The disabled colours stay the style's, so that a disabled control still looks disabled.
+  for (QPalette::ColorGroup Group : {QPalette::Active, QPalette::Inactive}) {
+    Palette.setColor(Group, QPalette::WindowText, Text);
+    Palette.setColor(Group, QPalette::ButtonText, Text);
+  }
   W->setPalette(Palette);
 }
 

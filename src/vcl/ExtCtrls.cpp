@@ -11,15 +11,15 @@ namespace {
 class TPanelWidget : public QWidget {
 protected:
   void paintEvent(QPaintEvent*) override {
-    // The raised bevel: light along the top and left edges, shadow along the bottom and right.
+    // The raised bevel: light along the top and left edges, shadow along the bottom and right;
+    // filled rather than stroked, so that at any screen scale it stays inside its pixel.
     QPainter Painter(this);
-    const int R = width() - 1, B = height() - 1;
-    Painter.setPen(ToQColor(clBtnHighlight));
-    Painter.drawLine(0, 0, R, 0);
-    Painter.drawLine(0, 0, 0, B);
-    Painter.setPen(ToQColor(clBtnShadow));
-    Painter.drawLine(0, B, R, B);
-    Painter.drawLine(R, 0, R, B);
+    const int W = width(), H = height();
+    const QColor Light = ToQColor(clBtnHighlight), Shadow = ToQColor(clBtnShadow);
+    Painter.fillRect(0, 0, W, 1, Light);
+    Painter.fillRect(0, 0, 1, H, Light);
+    Painter.fillRect(0, H - 1, W, 1, Shadow);
+    Painter.fillRect(W - 1, 0, 1, H, Shadow);
   }
 };
 

@@ -1,8 +1,7 @@
 // Load, slider and Save on the real window, with the real dialogs and error box.
 #include "BmpBytes.h"
 #include "DialogDriver.h"
-#include "Unit1.h"
-#include "WidgetHandle.h"
+#include "WindowTestMain.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -122,6 +121,7 @@ private slots:
         WriteBytes(At("notes.bmp"), "These are notes, not a picture, and longer than 14 bytes."));
   }
 
+  // Each test starts from a window of its own, as the program opens it.
   void init() {
     FForm = std::make_unique<TForm1>(nullptr);
     ReadComponents(*FForm, Form1Description.Name, Form1Description.Properties,
@@ -358,17 +358,5 @@ private slots:
   }
 };
 
-int main(int argc, char** argv) {
-  // The program's own toolkit set-up, so that errors reach its error box as they do there.
-  Application->Initialize();
-  int Result = 0;
-  {
-    TCommandsTest Test;
-    Result = QTest::qExec(&Test, argc, argv);
-  }
-  // With no main form, Run only takes the toolkit down, before the program's statics go.
-  Application->Run();
-  return Result;
-}
-
+BRIGHTNESS_WINDOW_TEST_MAIN(TCommandsTest)
 #include "CommandsTest.moc"
