@@ -14,16 +14,19 @@ int SourceIndex(std::int64_t Offset, std::int64_t Target, std::int64_t Source) {
   return int((2 * Offset + 1) * Source / (2 * Target));
 }
 
-// Gives one row's visible columns as an image, reusing one buffer for depths that need converting.
+// Gives one row's visible columns as an image. 24-bit rows are wrapped where they lie; other
+// depths, and 24-bit rows that the painter must scale (Qt scales 24-bit images slowly), are
+// converted into one reused buffer.
 class TRowSource {
 public:
-  TRowSource(const TBitmap& Bitmap, int X0, int Count) : FBitmap(Bitmap), FX0(X0), FCount(Count) {
-    if (Bitmap.BitCount() != 24)
+  TRowSource(const TBitmap& Bitmap, int X0, int Count, bool Scaled)
+      : FBitmap(Bitmap), FX0(X0), FCount(Count), FWrap(Bitmap.BitCount() == 24 && !Scaled) {
+    if (!FWrap)
       FBuffer.resize(std::size_t(Count));
   }
 
   QImage Row(int Y) {
-    if (FBitmap.BitCount() == 24)
+    if (FWrap)
       return QImage(FBitmap.ScanLine(Y) + std::size_t(FX0) * 3, FCount, 1,
                     qsizetype(FBitmap.Stride()), QImage::Format_BGR888);
     ConvertRowToBgra(FBitmap, Y, FX0, FCount, FBuffer.data());
@@ -34,6 +37,7 @@ public:
 private:
   const TBitmap& FBitmap;
   int FX0, FCount;
+  bool FWrap;
   std::vector<std::uint32_t> FBuffer;
 };
 
@@ -54,7 +58,8 @@ void DrawBitmap(QPainter& Painter, const QRect& Target, const TBitmap& Bitmap,
   // Where columns X0..X1 land; at natural size exactly the visible columns.
   const double Left = Target.left() + double(X0) * TW / W;
   const double Span = double(Count) * TW / W;
-  TRowSource Rows(Bitmap, X0, Count);
+  const bool Scaled = TW != W || Painter.deviceTransform().isScaling();
+  TRowSource Rows(Bitmap, X0, Count, Scaled);
   const bool Smooth = Painter.testRenderHint(QPainter::SmoothPixmapTransform);
   Painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   for (int Y = Visible.top(); Y <= Visible.bottom();) {
