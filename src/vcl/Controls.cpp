@@ -124,6 +124,10 @@ void TControl::ApplyVisible() {
     FHandle->Widget()->setVisible(FVisible && FParent);
 }
 
+void TControl::Repaint() {
+  WidgetOf(*this)->repaint();
+}
+
 void TControl::SetAlign(TAlign Value) {
   if (FAlign == Value)
     return;

@@ -66,6 +66,9 @@ public:
   // Changing any of its attributes gives the control a font of its own (ParentFont false).
   TFont* const Font;
 
+  // Paints the control now, without waiting for the event loop.
+  void Repaint();
+
   void SetName(const std::string& Value) override;
   void SetParentComponent(TComponent* Value) override;
   bool ReadProperty(const TPropertyReader& Reader) override;
