@@ -1,0 +1,221 @@
+// The window as the program makes it: a slider step on a loaded 24 MP picture, from the key press
+// through TrackBar1Change to the adjusted view painted anew, and one repaint of the adjusted view
+// holding a small and a huge picture. Qt draws into memory unless the caller picked a platform.
+
+#include "BmpWriter.h"
+#include "Forms.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct TSize {
+  const char* Name;
+  int Width, Height;
+};
+constexpr TSize Loaded{"24MP", 6000, 4000};
+constexpr TSize PaintSizes[] = {{"1MP", 1000, 1000}, {"100MP", 10000, 10000}};
+
+// Counts the paint events that reach one widget.
+class TPaintCounter : public QObject {
+public:
+  explicit TPaintCounter(QWidget* Target) { Target->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* Event) override {
+    if (Event->type() == QEvent::Paint)
+      ++Count;
+    return false;
+  }
+  std::int64_t Count = 0;
+};
+
+// Rows that differ from their neighbours, written into every page so that none is left unmapped.
+void FillPattern(TBitmap& Bitmap) {
+  const std::size_t Stride = Bitmap.Stride();
+  std::vector<std::uint8_t> Pattern(Stride + 256);
+  for (std::size_t I = 0; I < Pattern.size(); ++I)
+    Pattern[I] = static_cast<std::uint8_t>(I * 131 + 7);
+  for (int R = 0; R < Bitmap.Height(); ++R)
+    std::memcpy(Bitmap.ScanLine(R), Pattern.data() + R % 256, Stride);
+}
+
+// The folder of the benchmark's picture file, removed when the program ends.
+class TBenchFolder {
+public:
+  TBenchFolder() {
+    std::string Template = (std::filesystem::temp_directory_path() / "windowbench-XXXXXX").string();
+    if (!::mkdtemp(Template.data()))
+      std::abort();
+    FDir = Template;
+  }
+  ~TBenchFolder() { std::filesystem::remove_all(FDir); }
+  std::string File(const char* Name) const { return FDir + "/" + Name; }
+
+private:
+  std::string FDir;
+};
+
+struct TWindow {
+  TForm1* Form = nullptr;
+  QWidget* AdjustedView = nullptr;
+  QSlider* Slider = nullptr;
+  std::string Failure;
+};
+
+QWidget* FormWidget() {
+  for (QWidget* W : QApplication::topLevelWidgets())
+    if (W->findChild<QWidget*>(QStringLiteral("Image2")))
+      return W;
+  return nullptr;
+}
+
+// Answers the open dialog as a user who confirms the name it opened with; any other modal window
+// (an error box) is noted and closed.
+void ClickLoad(TWindow& Window, const std::string& FileName) {
+  Window.Form->OpenPictureDialog1->FileName = FileName;
+  QTimer Answer;
+  QObject::connect(&Answer, &QTimer::timeout, [&Window] {
+    QWidget* Modal = QApplication::activeModalWidget();
+    if (!Modal || !Modal->isVisible())
+      return;
+    if (auto* Dialog = qobject_cast<QFileDialog*>(Modal)) {
+      // The dialog's own check of the name runs, as on the Open button.
+      static_cast<QDialog*>(Dialog)->accept();
+      return;
+    }
+    if (auto* Box = qobject_cast<QMessageBox*>(Modal))
+      Window.Failure = Box->text().toStdString();
+    Modal->close();
+  });
+  Answer.start(10);
+  FormWidget()->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+}
+
+// Form1 made as the program makes it, shown, with the 24 MP file loaded through Load.
+TWindow& Window() {
+  static TWindow Window = [] {
+    TWindow W;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    Application->Initialize();
+    Application->CreateForm(Form1Description, Form1);
+    W.Form = Form1;
+    W.Form->Show();
+    QCoreApplication::processEvents();
+    QWidget* Form = FormWidget();
+    W.AdjustedView = Form->findChild<QWidget*>(QStringLiteral("Image2"));
+    W.Slider = Form->findChild<QSlider*>(QStringLiteral("TrackBar1"));
+
+    static const TBenchFolder Folder;
+    const std::string FileName = Folder.File("loaded.bmp");
+    {
+      TBitmap Picture;
+      Picture.SetSize(Loaded.Width, Loaded.Height, 24);
+      FillPattern(Picture);
+      SaveBmpToFile(Picture, FileName);
+    }
+    ClickLoad(W, FileName);
+    QCoreApplication::processEvents();
+    const TBitmap& Source = W.Form->Image1->Picture->Bitmap();
+    if (W.Failure.empty() && (Source.Width() != Loaded.Width || Source.Height() != Loaded.Height))
+      W.Failure = "the picture did not load";
+    return W;
+  }();
+  return Window;
+}
+
+// A key press as the keyboard sends it to the slider that has the focus.
+void PressKey(QWidget* Target, int Key) {
+  QKeyEvent Press(QEvent::KeyPress, Key, Qt::NoModifier);
+  QCoreApplication::sendEvent(Target, &Press);
+  QKeyEvent Release(QEvent::KeyRelease, Key, Qt::NoModifier);
+  QCoreApplication::sendEvent(Target, &Release);
+}
+
+// Right and Left in turn move the slider by one each time: every step is a new position.
+void SliderStep(benchmark::State& State) {
+  TWindow& W = Window();
+  if (!W.Failure.empty()) {
+    State.SkipWithError(W.Failure.c_str());
+    return;
+  }
+  TImage& View = *W.Form->Image2;
+  // Another benchmark may have left its own picture in the view; this step remakes the adjusted
+  // one and touches its pages.
+  PressKey(W.Slider, W.Form->TrackBar1->Position > 0 ? Qt::Key_Left : Qt::Key_Right);
+  View.Repaint();
+  TPaintCounter Paints(W.AdjustedView);
+  const int Before = W.Form->TrackBar1->Position;
+  const int First = Before <= 0 ? 1 : -1;
+  bool Right = First > 0;
+  for (auto _ : State) {
+    PressKey(W.Slider, Right ? Qt::Key_Right : Qt::Key_Left);
+    Right = !Right;
+    View.Repaint();
+  }
+  if (Paints.Count != State.iterations())
+    State.SkipWithError("the adjusted view did not paint once a step");
+  if (W.Form->TrackBar1->Position != Before + (State.iterations() % 2 ? First : 0))
+    State.SkipWithError("the slider did not follow the keys");
+  State.SetBytesProcessed(std::int64_t(State.iterations()) *
+                          std::int64_t(W.Form->Image1->Picture->Bitmap().BitsSize()));
+}
+
+// One picture a size for the whole run, so that repetitions do not fill 300 MB afresh.
+TBitmap& PictureFor(const TSize& Size) {
+  static std::map<std::string, TBitmap> Pictures;
+  TBitmap& B = Pictures[Size.Name];
+  if (B.Empty()) {
+    B.SetSize(Size.Width, Size.Height, 24);
+    FillPattern(B);
+  }
+  return B;
+}
+
+// The adjusted view holding Size's picture, painted anew each time.
+void Paint(benchmark::State& State, TSize Size) {
+  TWindow& W = Window();
+  if (!W.Failure.empty()) {
+    State.SkipWithError(W.Failure.c_str());
+    return;
+  }
+  TImage& View = *W.Form->Image2;
+  TBitmap& Picture = PictureFor(Size);
+  // Swapped in and back out, so that the view's own adjusted picture is kept for the slider step.
+  std::swap(View.Picture->Bitmap(), Picture);
+  View.Picture->Changed();
+  View.Repaint();
+  TPaintCounter Paints(W.AdjustedView);
+  for (auto _ : State)
+    View.Repaint();
+  if (Paints.Count != State.iterations())
+    State.SkipWithError("the adjusted view did not paint each time");
+  std::swap(View.Picture->Bitmap(), Picture);
+  View.Picture->Changed();
+}
+
+const bool Registered = [] {
+  benchmark::RegisterBenchmark((std::string("SliderStep/") + Loaded.Name).c_str(), SliderStep)
+      ->Unit(benchmark::kMillisecond);
+  for (const TSize& S : PaintSizes)
+    benchmark::RegisterBenchmark((std::string("Paint/") + S.Name).c_str(), Paint, S)
+        ->Unit(benchmark::kMillisecond);
+  return true;
+}();
+
+} // namespace
