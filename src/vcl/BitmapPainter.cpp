@@ -1,0 +1,74 @@
+#include "BitmapPainter.h"
+
+#include "PixelConvert.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// The picture index under the centre of target pixel Offset, for Source pixels over Target ones.
+int SourceIndex(std::int64_t Offset, std::int64_t Target, std::int64_t Source) {
+  return int((2 * Offset + 1) * Source / (2 * Target));
+}
+
+// Gives one row's visible columns as an image. 24-bit rows are wrapped where they lie; other
+// depths, and 24-bit rows that the painter must scale (Qt scales 24-bit images slowly), are
+// converted into one reused buffer.
+class TRowSource {
+public:
+  TRowSource(const TBitmap& Bitmap, int X0, int Count, bool Scaled)
+      : FBitmap(Bitmap), FX0(X0), FCount(Count), FWrap(Bitmap.BitCount() == 24 && !Scaled) {
+    if (!FWrap)
+      FBuffer.resize(std::size_t(Count));
+  }
+
+  QImage Row(int Y) {
+    if (FWrap)
+      return QImage(FBitmap.ScanLine(Y) + std::size_t(FX0) * 3, FCount, 1,
+                    qsizetype(FBitmap.Stride()), QImage::Format_BGR888);
+    ConvertRowToBgra(FBitmap, Y, FX0, FCount, FBuffer.data());
+    return QImage(reinterpret_cast<const uchar*>(FBuffer.data()), FCount, 1, qsizetype(FCount) * 4,
+                  QImage::Format_RGB32);
+  }
+
+private:
+  const TBitmap& FBitmap;
+  int FX0, FCount;
+  bool FWrap;
+  std::vector<std::uint32_t> FBuffer;
+};
+
+} // namespace
+
+void DrawBitmap(QPainter& Painter, const QRect& Target, const TBitmap& Bitmap,
+                const QRect& Exposed) {
+  if (Bitmap.Empty() || Target.isEmpty())
+    return;
+  const QRect Visible = Target.intersected(Exposed);
+  if (Visible.isEmpty())
+    return;
+  const int W = Bitmap.Width(), H = Bitmap.Height();
+  const int TW = Target.width(), TH = Target.height();
+  const int X0 = SourceIndex(Visible.left() - Target.left(), TW, W);
+  const int X1 = SourceIndex(Visible.right() - Target.left(), TW, W);
+  const int Count = X1 - X0 + 1;
+  // Where columns X0..X1 land; at natural size exactly the visible columns.
+  const double Left = Target.left() + double(X0) * TW / W;
+  const double Span = double(Count) * TW / W;
+  const bool Scaled = TW != W || Painter.deviceTransform().isScaling();
+  TRowSource Rows(Bitmap, X0, Count, Scaled);
+  const bool Smooth = Painter.testRenderHint(QPainter::SmoothPixmapTransform);
+  Painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  for (int Y = Visible.top(); Y <= Visible.bottom();) {
+    const int Row = SourceIndex(Y - Target.top(), TH, H);
+    int End = Y + 1;
+    while (End <= Visible.bottom() && SourceIndex(End - Target.top(), TH, H) == Row)
+      ++End;
+    Painter.drawImage(QRectF(Left, Y, Span, End - Y), Rows.Row(Row));
+    Y = End;
+  }
+  Painter.setRenderHint(QPainter::SmoothPixmapTransform, Smooth);
+}

@@ -1,0 +1,231 @@
+#include "ComCtrls.h"
+
+#include "Forms.h"
+#include "WidgetHandle.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSlider>
+
+#include <algorithm>
+
+// Turns Qt's slider actions into the track bar's scroll notifications.
+class TTrackBarWidget : public QSlider {
+public:
+  explicit TTrackBarWidget(TTrackBar& Owner) : QSlider(Qt::Horizontal), FOwner(Owner) {
+    connect(this, &QAbstractSlider::actionTriggered, this, [this] { FActionPending = true; });
+  }
+
+  // Lets go of a press whose notification failed, so that no repeat runs behind the error box.
+  void StopTracking() {
+    FMouseDown = false;
+    setRepeatAction(SliderNoAction);
+    setSliderDown(false);
+  }
+
+protected:
+  // A Windows track bar moves toward its minimum on Left, Up, Page Up and Home, whichever way it
+  // lies; Qt's slider would move up on Up and Page Up.
+  void keyPressEvent(QKeyEvent* Event) override {
+    SliderAction Action = SliderNoAction;
+    switch (Event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+      Action = SliderSingleStepSub;
+      break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+      Action = SliderSingleStepAdd;
+      break;
+    case Qt::Key_PageUp:
+      Action = SliderPageStepSub;
+      break;
+    case Qt::Key_PageDown:
+      Action = SliderPageStepAdd;
+      break;
+    case Qt::Key_Home:
+      Action = SliderToMinimum;
+      break;
+    case Qt::Key_End:
+      Action = SliderToMaximum;
+      break;
+    default:
+      QSlider::keyPressEvent(Event);
+      return;
+    }
+    triggerAction(Action);
+    Event->accept();
+  }
+
+  bool event(QEvent* Event) override {
+    const bool Press = Event->type() == QEvent::MouseButtonPress &&
+                       static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton;
+    const bool EndOfTrack = Event->type() == QEvent::MouseButtonRelease && FMouseDown &&
+                            static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton;
+    if (EndOfTrack)
+      FMouseDown = false;
+    const bool Result = QSlider::event(Event);
+    // Only a press that took the handle or paged along the groove starts a track.
+    if (Press)
+      FMouseDown = isSliderDown() || repeatAction() != SliderNoAction;
+    // Qt moves the value only after announcing the action, so the notice waits until here.
+    if (FActionPending) {
+      FActionPending = false;
+      FOwner.UserScrolled();
+    }
+    if (EndOfTrack)
+      FOwner.UserScrolled();
+    return Result;
+  }
+
+private:
+  TTrackBar& FOwner;
+  bool FActionPending = false;
+  bool FMouseDown = false;
+};
+
+TTrackBar::TTrackBar(TComponent* AOwner) : TWinControl(AOwner) {
+  auto* Slider = new TTrackBarWidget(*this);
+  SetHandle(std::make_unique<TWidgetHandle>(Slider));
+  ApplyRange();
+  Slider->setSingleStep(FLineSize);
+  Slider->setPageStep(FPageSize);
+  ApplyTicks();
+}
+
+static QSlider* SliderOf(const TTrackBar& TrackBar) {
+  return static_cast<QSlider*>(WidgetOf(TrackBar));
+}
+
+void TTrackBar::ApplyRange() {
+  SliderOf(*this)->setRange(FMin, FMax);
+  const int Clamped = std::clamp(FPosition, FMin, FMax);
+  SliderOf(*this)->setValue(Clamped);
+  if (Clamped != FPosition) {
+    FPosition = Clamped;
+    Changed();
+  }
+}
+
+void TTrackBar::SetMin(int Value) {
+  FMin = Value;
+  FMax = std::max(FMax, FMin);
+  ApplyRange();
+}
+
+void TTrackBar::SetMax(int Value) {
+  FMax = Value;
+  FMin = std::min(FMin, FMax);
+  ApplyRange();
+}
+
+void TTrackBar::SetPosition(int Value) {
+  Value = std::clamp(Value, FMin, FMax);
+  if (Value == FPosition)
+    return;
+  FPosition = Value;
+  SliderOf(*this)->setValue(Value);
+  Changed();
+}
+
+void TTrackBar::SetFrequency(int Value) {
+  FFrequency = Value;
+  ApplyTicks();
+}
+
+void TTrackBar::SetLineSize(int Value) {
+  FLineSize = Value;
+  SliderOf(*this)->setSingleStep(Value);
+}
+
+void TTrackBar::SetPageSize(int Value) {
+  FPageSize = Value;
+  SliderOf(*this)->setPageStep(Value);
+}
+
+void TTrackBar::SetTickMarks(TTickMark Value) {
+  FTickMarks = Value;
+  ApplyTicks();
+}
+
+void TTrackBar::SetTickStyle(TTickStyle Value) {
+  FTickStyle = Value;
+  ApplyTicks();
+}
+
+void TTrackBar::SetOrientation(TTrackBarOrientation Value) {
+  FOrientation = Value;
+  SliderOf(*this)->setOrientation(Value == trHorizontal ? Qt::Horizontal : Qt::Vertical);
+  // A vertical Windows track bar has its minimum at the top.
+  SliderOf(*this)->setInvertedAppearance(Value == trVertical);
+}
+
+void TTrackBar::ApplyTicks() {
+  QSlider* Slider = SliderOf(*this);
+  if (FTickStyle == tsNone) {
+    Slider->setTickPosition(QSlider::NoTicks);
+    return;
+  }
+  Slider->setTickInterval(FFrequency);
+  switch (FTickMarks) {
+  case tmBottomRight:
+    Slider->setTickPosition(QSlider::TicksBelow);
+    break;
+  case tmTopLeft:
+    Slider->setTickPosition(QSlider::TicksAbove);
+    break;
+  case tmBoth:
+    Slider->setTickPosition(QSlider::TicksBothSides);
+    break;
+  }
+}
+
+void TTrackBar::Changed() {
+  if (OnChange)
+    OnChange(this);
+}
+
+void TTrackBar::UserScrolled() {
+  FPosition = SliderOf(*this)->value();
+  const TNotifyEvent Event = OnChange;
+  if (!Event)
+    return;
+  try {
+    Event(this);
+  } catch (...) {
+    static_cast<TTrackBarWidget*>(SliderOf(*this))->StopTracking();
+    Application->HandleException(this);
+  }
+}
+
+bool TTrackBar::ReadProperty(const TPropertyReader& Reader) {
+  const std::string& Property = Reader.Name();
+  if (Property == "Min")
+    SetMin(Reader.AsInteger());
+  else if (Property == "Max")
+    SetMax(Reader.AsInteger());
+  else if (Property == "Position")
+    SetPosition(Reader.AsInteger());
+  else if (Property == "Frequency")
+    SetFrequency(Reader.AsInteger());
+  else if (Property == "LineSize")
+    SetLineSize(Reader.AsInteger());
+  else if (Property == "PageSize")
+    SetPageSize(Reader.AsInteger());
+  else if (Property == "SelStart")
+    SetSelStart(Reader.AsInteger());
+  else if (Property == "SelEnd")
+    SetSelEnd(Reader.AsInteger());
+  else if (Property == "TickMarks")
+    SetTickMarks(Reader.AsEnum<TTickMark>());
+  else if (Property == "TickStyle")
+    SetTickStyle(Reader.AsEnum<TTickStyle>());
+  else if (Property == "Orientation")
+    SetOrientation(Reader.AsEnum<TTrackBarOrientation>());
+  else if (Property == "OnChange")
+    OnChange = Reader.AsNotifyEvent();
+  else
+    return TWinControl::ReadProperty(Reader);
+  return true;
+}

@@ -1,0 +1,372 @@
+#include "Controls.h"
+
+#include "WidgetHandle.h"
+
+#include <QApplication>
+#include <QPalette>
+
+#include <algorithm>
+
+QColor ToQColor(TColor Color) {
+  const QPalette Palette = QApplication::palette();
+  switch (Color) {
+  case clWindowText:
+    return Palette.color(QPalette::WindowText);
+  case clBtnFace:
+    return Palette.color(QPalette::Button);
+  case clBtnShadow:
+    return Palette.color(QPalette::Dark);
+  case clBtnHighlight:
+    return Palette.color(QPalette::Light);
+  default:
+    return QColor(int(Color & 0xFF), int((Color >> 8) & 0xFF), int((Color >> 16) & 0xFF));
+  }
+}
+
+QFont ToQFont(const TFont& Font) {
+  QFont Result = QApplication::font();
+  if (!Font.GetName().empty())
+    Result.setFamily(QString::fromStdString(Font.GetName()));
+  // Qt's pixel size is the character height without leading, which a negative height gives.
+  if (Font.GetHeight() != 0)
+    Result.setPixelSize(std::abs(Font.GetHeight()));
+  const TFontStyles Style = Font.GetStyle();
+  Result.setBold(Style & fsBold);
+  Result.setItalic(Style & fsItalic);
+  Result.setUnderline(Style & fsUnderline);
+  Result.setStrikeOut(Style & fsStrikeOut);
+  return Result;
+}
+
+TControl::TControl(TComponent* AOwner)
+    : TComponent(AOwner), FFont(std::make_unique<TFont>()), Font(FFont.get()) {
+  FFont->OnChange = [this] { OwnFontChanged(); };
+}
+
+TControl::~TControl() {
+  if (FParent)
+    FParent->RemoveControl(this);
+}
+
+void TControl::SetHandle(std::unique_ptr<TWidgetHandle> Handle) {
+  FHandle = std::move(Handle);
+  QWidget* W = FHandle->Widget();
+  W->setObjectName(QString::fromStdString(GetName()));
+  W->setEnabled(FEnabled);
+  ApplyBounds();
+  FontChanged();
+}
+
+void TControl::SetName(const std::string& Value) {
+  TComponent::SetName(Value);
+  if (FHandle)
+    FHandle->Widget()->setObjectName(QString::fromStdString(Value));
+}
+
+void TControl::SetParent(TWinControl* Value) {
+  if (FParent == Value)
+    return;
+  if (FParent)
+    FParent->RemoveControl(this);
+  FParent = Value;
+  WidgetOf(*this)->setParent(FParent ? WidgetOf(*FParent) : nullptr);
+  ApplyBounds();
+  ApplyVisible();
+  if (FParent) {
+    FParent->InsertControl(this);
+    TakeParentFont();
+  }
+}
+
+void TControl::SetParentComponent(TComponent* Value) {
+  if (auto* Container = dynamic_cast<TWinControl*>(Value))
+    SetParent(Container);
+}
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  AWidth = std::max(AWidth, 0);
+  AHeight = std::max(AHeight, 0);
+  if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight)
+    return;
+  const bool Resized = AWidth != FWidth || AHeight != FHeight;
+  FLeft = ALeft;
+  FTop = ATop;
+  FWidth = AWidth;
+  FHeight = AHeight;
+  ApplyBounds();
+  BoundsChanged(Resized);
+}
+
+void TControl::BoundsFromWidget(int ALeft, int ATop, int AWidth, int AHeight) {
+  if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight)
+    return;
+  const bool Resized = AWidth != FWidth || AHeight != FHeight;
+  FLeft = ALeft;
+  FTop = ATop;
+  FWidth = AWidth;
+  FHeight = AHeight;
+  BoundsChanged(Resized);
+}
+
+void TControl::BoundsChanged(bool) {
+  if (FParent && FAlign != alNone)
+    FParent->AlignControls();
+}
+
+void TControl::ApplyBounds() {
+  if (FHandle)
+    FHandle->Widget()->setGeometry(FLeft, FTop, FWidth, FHeight);
+}
+
+void TControl::ApplyVisible() {
+  // A control without a parent would become a window of its own, so it stays hidden.
+  if (FHandle)
+    FHandle->Widget()->setVisible(FVisible && FParent);
+}
+
+void TControl::SetAlign(TAlign Value) {
+  if (FAlign == Value)
+    return;
+  FAlign = Value;
+  if (FParent)
+    FParent->AlignControls();
+}
+
+void TControl::SetCaption(const std::string& Value) {
+  if (FCaption == Value)
+    return;
+  FCaption = Value;
+  CaptionChanged();
+}
+
+void TControl::SetEnabled(bool Value) {
+  if (FEnabled == Value)
+    return;
+  FEnabled = Value;
+  FHandle->Widget()->setEnabled(Value);
+}
+
+void TControl::SetVisible(bool Value) {
+  if (FVisible == Value)
+    return;
+  FVisible = Value;
+  ApplyVisible();
+  if (FParent && FAlign != alNone)
+    FParent->AlignControls();
+}
+
+void TControl::SetParentFont(bool Value) {
+  FParentFont = Value;
+  if (Value)
+    TakeParentFont();
+}
+
+void TControl::SetColor(TColor Value) {
+  if (FColor == Value)
+    return;
+  FColor = Value;
+  ColorChanged();
+}
+
+void TControl::TakeParentFont() {
+  if (!FParentFont || !FParent)
+    return;
+  FTakingParentFont = true;
+  FFont->Assign(*FParent->Font);
+  FTakingParentFont = false;
+}
+
+void TControl::OwnFontChanged() {
+  if (!FTakingParentFont)
+    FParentFont = false;
+  FontChanged();
+}
+
+void TControl::FontChanged() {
+  if (!FHandle)
+    return;
+  QWidget* W = FHandle->Widget();
+  W->setFont(ToQFont(*FFont));
+  QPalette Palette = W->palette();
+  const QColor Text = ToQColor(FFont->GetColor());
+  // The disabled colours stay the style's, so that a disabled control still looks disabled.
+  for (QPalette::ColorGroup Group : {QPalette::Active, QPalette::Inactive}) {
+    Palette.setColor(Group, QPalette::WindowText, Text);
+    Palette.setColor(Group, QPalette::ButtonText, Text);
+  }
+  W->setPalette(Palette);
+}
+
+bool TControl::ReadFontProperty(const TPropertyReader& Reader) {
+  const std::string& Property = Reader.Name();
+  if (Property == "Font.Name")
+    FFont->SetName(Reader.AsString());
+  else if (Property == "Font.Height")
+    FFont->SetHeight(Reader.AsInteger());
+  else if (Property == "Font.Charset")
+    FFont->SetCharset(Reader.AsEnum<TFontCharset>());
+  else if (Property == "Font.Color")
+    FFont->SetColor(Reader.AsEnum<TColor>());
+  else if (Property == "Font.Style")
+    FFont->SetStyle(Reader.AsEnum<TFontStyles>());
+  else
+    return false;
+  // A described font attribute is the control's own even when it equals the default.
+  OwnFontChanged();
+  return true;
+}
+
+bool TControl::ReadProperty(const TPropertyReader& Reader) {
+  const std::string& Property = Reader.Name();
+  if (Property == "Left")
+    SetLeft(Reader.AsInteger());
+  else if (Property == "Top")
+    SetTop(Reader.AsInteger());
+  else if (Property == "Width")
+    SetWidth(Reader.AsInteger());
+  else if (Property == "Height")
+    SetHeight(Reader.AsInteger());
+  else if (Property == "Align")
+    SetAlign(Reader.AsEnum<TAlign>());
+  else if (Property == "Caption")
+    SetCaption(Reader.AsString());
+  else if (Property == "Enabled")
+    SetEnabled(Reader.AsBoolean());
+  else if (Property == "Visible")
+    SetVisible(Reader.AsBoolean());
+  else if (Property == "Color")
+    SetColor(Reader.AsEnum<TColor>());
+  else if (Property == "ParentFont")
+    SetParentFont(Reader.AsBoolean());
+  else if (Property.starts_with("Font."))
+    return ReadFontProperty(Reader);
+  else
+    return TComponent::ReadProperty(Reader);
+  return true;
+}
+
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
+
+TWinControl::~TWinControl() {
+  FDestroying = true;
+  while (!FControls.empty())
+    delete FControls.back();
+}
+
+void TWinControl::InsertControl(TControl* Control) {
+  FControls.push_back(Control);
+  if (auto* Windowed = dynamic_cast<TWinControl*>(Control)) {
+    FTabList.push_back(Windowed);
+    RootControl()->ApplyTabOrder();
+  }
+  if (Control->GetAlign() != alNone)
+    AlignControls();
+}
+
+void TWinControl::RemoveControl(TControl* Control) {
+  FControls.erase(std::remove(FControls.begin(), FControls.end(), Control), FControls.end());
+  FTabList.erase(std::remove(FTabList.begin(), FTabList.end(), Control), FTabList.end());
+  if (!FDestroying && Control->GetAlign() != alNone)
+    AlignControls();
+}
+
+int TWinControl::GetTabOrder() const noexcept {
+  TWinControl* P = GetParent();
+  if (!P)
+    return -1;
+  const auto& List = P->FTabList;
+  return int(std::find(List.begin(), List.end(), this) - List.begin());
+}
+
+void TWinControl::SetTabOrder(int Value) {
+  TWinControl* P = GetParent();
+  if (!P)
+    return;
+  auto& List = P->FTabList;
+  List.erase(std::remove(List.begin(), List.end(), this), List.end());
+  Value = std::clamp(Value, 0, int(List.size()));
+  List.insert(List.begin() + Value, this);
+  RootControl()->ApplyTabOrder();
+}
+
+TWinControl* TWinControl::RootControl() {
+  TWinControl* Root = this;
+  while (Root->GetParent())
+    Root = Root->GetParent();
+  return Root;
+}
+
+void TWinControl::CollectTabChain(std::vector<TWinControl*>& Chain) const {
+  for (TWinControl* Child : FTabList) {
+    if (WidgetOf(*Child)->focusPolicy() & Qt::TabFocus)
+      Chain.push_back(Child);
+    Child->CollectTabChain(Chain);
+  }
+}
+
+void TWinControl::ApplyTabOrder() {
+  std::vector<TWinControl*> Chain;
+  CollectTabChain(Chain);
+  for (std::size_t I = 1; I < Chain.size(); ++I)
+    QWidget::setTabOrder(WidgetOf(*Chain[I - 1]), WidgetOf(*Chain[I]));
+}
+
+TRect TWinControl::AlignRect() const {
+  return {0, 0, GetWidth(), GetHeight()};
+}
+
+void TWinControl::AlignControls() {
+  if (FAligning || FDestroying)
+    return;
+  FAligning = true;
+  TRect Rect = AlignRect();
+  for (TAlign Kind : {alTop, alBottom, alLeft, alRight, alClient}) {
+    for (TControl* C : FControls) {
+      if (C->GetAlign() != Kind || !C->GetVisible())
+        continue;
+      const int W = std::max(Rect.Width(), 0), H = std::max(Rect.Height(), 0);
+      switch (Kind) {
+      case alTop:
+        C->SetBounds(Rect.Left, Rect.Top, W, C->GetHeight());
+        Rect.Top += C->GetHeight();
+        break;
+      case alBottom:
+        C->SetBounds(Rect.Left, Rect.Bottom - C->GetHeight(), W, C->GetHeight());
+        Rect.Bottom -= C->GetHeight();
+        break;
+      case alLeft:
+        C->SetBounds(Rect.Left, Rect.Top, C->GetWidth(), H);
+        Rect.Left += C->GetWidth();
+        break;
+      case alRight:
+        C->SetBounds(Rect.Right - C->GetWidth(), Rect.Top, C->GetWidth(), H);
+        Rect.Right -= C->GetWidth();
+        break;
+      default:
+        C->SetBounds(Rect.Left, Rect.Top, W, H);
+        break;
+      }
+    }
+  }
+  FAligning = false;
+}
+
+void TWinControl::BoundsChanged(bool Resized) {
+  TControl::BoundsChanged(Resized);
+  if (Resized)
+    AlignControls();
+}
+
+void TWinControl::FontChanged() {
+  TControl::FontChanged();
+  for (TControl* C : FControls)
+    C->TakeParentFont();
+}
+
+bool TWinControl::ReadProperty(const TPropertyReader& Reader) {
+  if (Reader.Name() == "TabOrder") {
+    SetTabOrder(Reader.AsInteger());
+    return true;
+  }
+  return TControl::ReadProperty(Reader);
+}

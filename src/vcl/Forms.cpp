@@ -1,0 +1,259 @@
+#include "Forms.h"
+
+#include "WidgetHandle.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFont>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QShortcut>
+
+#include <filesystem>
+#include <system_error>
+
+class TFormWidget : public QWidget {
+public:
+  explicit TFormWidget(TForm& Owner) : FOwner(Owner) {
+    // Windows closes a window on Alt+F4 itself; here it also works where no window manager runs.
+    auto* CloseKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
+    connect(CloseKey, &QShortcut::activated, this, &QWidget::close);
+  }
+
+protected:
+  void resizeEvent(QResizeEvent* Event) override {
+    QWidget::resizeEvent(Event);
+    FOwner.WidgetGeometryChanged();
+  }
+  void moveEvent(QMoveEvent* Event) override {
+    QWidget::moveEvent(Event);
+    FOwner.WidgetGeometryChanged();
+  }
+  void closeEvent(QCloseEvent* Event) override {
+    QWidget::closeEvent(Event);
+    if (Event->isAccepted())
+      FOwner.WidgetClosed();
+  }
+
+private:
+  TForm& FOwner;
+};
+
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
+  SetHandle(std::make_unique<TWidgetHandle>(new TFormWidget(*this)));
+  SetVisible(false);
+  ColorChanged();
+}
+
+void TForm::ApplyBounds() {
+  // Left and Top place the frame, as the window manager draws it; the size is the client area's.
+  QWidget* W = WidgetOf(*this);
+  W->move(GetLeft(), GetTop());
+  W->resize(GetWidth(), GetHeight());
+}
+
+void TForm::ApplyVisible() {
+  WidgetOf(*this)->setVisible(GetVisible());
+}
+
+void TForm::CaptionChanged() {
+  WidgetOf(*this)->setWindowTitle(QString::fromStdString(GetCaption()));
+}
+
+void TForm::ColorChanged() {
+  QWidget* W = WidgetOf(*this);
+  QPalette Palette = W->palette();
+  Palette.setColor(QPalette::Window, ToQColor(GetColor()));
+  W->setPalette(Palette);
+  W->setAutoFillBackground(true);
+}
+
+void TForm::WidgetGeometryChanged() {
+  const QWidget* W = WidgetOf(*this);
+  BoundsFromWidget(W->x(), W->y(), W->width(), W->height());
+}
+
+void TForm::WidgetClosed() {
+  SetVisible(false);
+  if (Application->MainForm() == this)
+    Application->Terminate();
+}
+
+void TForm::Show() {
+  SetVisible(true);
+  if (!FShown) {
+    FShown = true;
+    FocusFirstControl();
+  }
+  QWidget* W = WidgetOf(*this);
+  W->raise();
+  W->activateWindow();
+}
+
+void TForm::Close() {
+  WidgetOf(*this)->close();
+}
+
+void TForm::FocusFirstControl() {
+  std::vector<TWinControl*> Chain;
+  CollectTabChain(Chain);
+  for (TWinControl* C : Chain)
+    if (WidgetOf(*C)->isEnabled()) {
+      WidgetOf(*C)->setFocus(Qt::TabFocusReason);
+      return;
+    }
+}
+
+bool TForm::ReadProperty(const TPropertyReader& Reader) {
+  if (Reader.Name() == "ClientWidth")
+    SetClientWidth(Reader.AsInteger());
+  else if (Reader.Name() == "ClientHeight")
+    SetClientHeight(Reader.AsInteger());
+  else
+    return TWinControl::ReadProperty(Reader);
+  return true;
+}
+
+void TForm::Loaded() {
+  TWinControl::Loaded();
+  ApplyTabOrder();
+}
+
+namespace {
+
+// Catches whatever escapes an event that our own dispatch did not reach.
+class TQtApplication : public QApplication {
+public:
+  using QApplication::QApplication;
+  bool notify(QObject* Receiver, QEvent* Event) override {
+    try {
+      return QApplication::notify(Receiver, Event);
+    } catch (...) {
+      Application->HandleException(nullptr);
+      return false;
+    }
+  }
+};
+
+std::string ProgramPath() {
+  std::error_code Error;
+  const std::filesystem::path Path = std::filesystem::read_symlink("/proc/self/exe", Error);
+  return Error ? std::string() : Path.string();
+}
+
+TApplication TheApplication;
+
+} // namespace
+
+TApplication* Application = &TheApplication;
+
+struct TApplication::TToolkit {
+  std::string ProgramName;
+  int Argc = 1;
+  char* Argv[2] = {nullptr, nullptr};
+  std::unique_ptr<QApplication> Qt;
+};
+
+TApplication::TApplication()
+    : TComponent(nullptr), Title(ProgramTitle(ProgramPath())),
+      FToolkit(std::make_unique<TToolkit>()) {}
+
+TApplication::~TApplication() {
+  DestroyComponents();
+  FToolkit->Qt.reset();
+}
+
+void TApplication::EnsureToolkit() {
+  if (!QCoreApplication::instance()) {
+    const std::string Path = ProgramPath();
+    FToolkit->ProgramName = Path.substr(Path.find_last_of('/') + 1);
+    if (FToolkit->ProgramName.empty())
+      FToolkit->ProgramName = "program";
+    FToolkit->Argv[0] = FToolkit->ProgramName.data();
+    FToolkit->Qt = std::make_unique<TQtApplication>(FToolkit->Argc, FToolkit->Argv);
+    QGuiApplication::setDesktopFileName(QString::fromStdString(FToolkit->ProgramName));
+  }
+  // The main form's closing ends the loop, not the last window's.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  // Windows' Ming faces, shown in the Ming face that Debian has.
+  const QStringList Ming{"AR PL UMing TW", "AR PL UMing HK", "AR PL UMing CN",
+                         "AR PL UMing TW MBE"};
+  for (const char* Face : {"細明體", "新細明體", "MingLiU", "PMingLiU"})
+    if (QFont::substitutes(QString::fromUtf8(Face)).isEmpty())
+      QFont::insertSubstitutions(QString::fromUtf8(Face), Ming);
+}
+
+void TApplication::Initialize() {
+  EnsureToolkit();
+}
+
+void TApplication::FormCreated(TForm& Form) {
+  if (!FMainForm)
+    FMainForm = &Form;
+}
+
+void TApplication::Run() {
+  EnsureToolkit();
+  if (FMainForm && !FTerminated) {
+    FMainForm->Show();
+    QCoreApplication::exec();
+  }
+  DestroyComponents();
+  FMainForm = nullptr;
+  FToolkit->Qt.reset();
+}
+
+void TApplication::Terminate() {
+  FTerminated = true;
+  QCoreApplication::quit();
+}
+
+void TApplication::ShowException(const Exception& E) {
+  EnsureToolkit();
+  QWidget* Parent = nullptr;
+  if (FMainForm && WidgetOf(*FMainForm)->isVisible())
+    Parent = WidgetOf(*FMainForm);
+  QMessageBox Box(QMessageBox::Critical, QString::fromStdString(Title),
+                  QString::fromStdString(ErrorBoxText(E.Message())), QMessageBox::Ok, Parent);
+  Box.setTextFormat(Qt::PlainText);
+  Box.setWindowModality(Qt::ApplicationModal);
+  Box.exec();
+}
+
+void TApplication::HandleException(TObject*) {
+  try {
+    throw;
+  } catch (const Exception& E) {
+    ShowException(E);
+  } catch (...) {
+    ShowException(Exception(""));
+  }
+}
+
+bool CallEvent(TNotifyEvent Event, TObject* Sender) {
+  if (!Event)
+    return true;
+  try {
+    Event(Sender);
+    return true;
+  } catch (...) {
+    Application->HandleException(Sender);
+    return false;
+  }
+}
+
+std::string ProgramTitle(const std::string& ProgramPath) {
+  std::string Name = ProgramPath.substr(ProgramPath.find_last_of('/') + 1);
+  Name = Name.substr(0, Name.find('.'));
+  const QString Text = QString::fromStdString(Name);
+  if (Text.isEmpty())
+    return {};
+  const int First = Text.at(0).isHighSurrogate() && Text.size() > 1 ? 2 : 1;
+  return (Text.left(First) + Text.mid(First).toLower()).toStdString();
+}
+
+std::string ErrorBoxText(const std::string& Message) {
+  if (!Message.empty() && static_cast<unsigned char>(Message.back()) > '.')
+    return Message + ".";
+  return Message;
+}

@@ -1,0 +1,40 @@
+#include "StdCtrls.h"
+
+#include "WidgetHandle.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {
+  auto* Label = new QLabel;
+  Label->setTextFormat(Qt::PlainText);
+  Label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  SetHandle(std::make_unique<TWidgetHandle>(Label));
+}
+
+void TLabel::CaptionChanged() {
+  static_cast<QLabel*>(WidgetOf(*this))->setText(QString::fromStdString(GetCaption()));
+}
+
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
+  auto* Button = new QPushButton;
+  QObject::connect(Button, &QPushButton::clicked, Button, [this] { CallEvent(OnClick, this); });
+  SetHandle(std::make_unique<TWidgetHandle>(Button));
+}
+
+void TButton::Click() {
+  if (OnClick)
+    OnClick(this);
+}
+
+void TButton::CaptionChanged() {
+  static_cast<QPushButton*>(WidgetOf(*this))->setText(QString::fromStdString(GetCaption()));
+}
+
+bool TButton::ReadProperty(const TPropertyReader& Reader) {
+  if (Reader.Name() == "OnClick") {
+    OnClick = Reader.AsNotifyEvent();
+    return true;
+  }
+  return TWinControl::ReadProperty(Reader);
+}

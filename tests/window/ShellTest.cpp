@@ -1,0 +1,202 @@
+// The application's error box, and errors escaping event handlers while the program runs.
+
+#include "WindowTestMain.h"
+
+#include <QPushButton>
+#include <QSlider>
+
+#include <stdexcept>
+
+namespace {
+
+// This program's file is ShellTest, so the application title is "Shelltest".
+const QString Title = QStringLiteral("Shelltest");
+
+QPushButton* LoadButton() {
+  return FindWidget<QPushButton>("Button1");
+}
+
+void ExpectOneErrorBox(const QList<TShownBox>& Boxes, const QString& Text) {
+  QCOMPARE(Boxes.size(), 1);
+  const TShownBox& Box = Boxes.first();
+  QCOMPARE(Box.Title, Title);
+  QCOMPARE(Box.Text, Text);
+  QCOMPARE(Box.Icon, QMessageBox::Critical);
+  QCOMPARE(Box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  QCOMPARE(Box.ButtonCount, 1);
+  QCOMPARE(Box.Modality, Qt::ApplicationModal);
+}
+
+// The loop still serves events, and the window still answers a click.
+void ExpectStillRunning() {
+  QVERIFY(FormWidget()->isVisible());
+  bool Served = false;
+  QTimer::singleShot(0, [&Served] { Served = true; });
+  QTRY_VERIFY(Served);
+  int Clicks = 0;
+  Form1->Button1->OnClick = [&Clicks](TObject*) { ++Clicks; };
+  QTest::mouseClick(LoadButton(), Qt::LeftButton);
+  QCOMPARE(Clicks, 1);
+}
+
+} // namespace
+
+class TShellTest : public QObject {
+  Q_OBJECT
+
+  TNotifyEvent FLoad, FChange;
+
+private slots:
+  void initTestCase() {
+    QVERIFY(QTest::qWaitForWindowExposed(FormWidget()));
+    FLoad = Form1->Button1->OnClick;
+    FChange = Form1->TrackBar1->OnChange;
+  }
+
+  void cleanup() {
+    Form1->Button1->OnClick = FLoad;
+    Form1->TrackBar1->OnChange = FChange;
+    Form1->TrackBar1->Enabled = false;
+    Form1->TrackBar1->Position = 0;
+  }
+
+  void ProgramTitle_data() {
+    QTest::addColumn<QString>("Path");
+    QTest::addColumn<QString>("Expected");
+    QTest::newRow("plain name") << "/usr/bin/brightness"
+                                << "brightness";
+    QTest::newRow("capitals after the first") << "/opt/BrightNess"
+                                              << "Brightness";
+    QTest::newRow("cut at the first dot") << "/x/Project1.exe.old"
+                                          << "Project1";
+    QTest::newRow("dots in the folder do not count") << "/a.b/c.d/Tool"
+                                                     << "Tool";
+    QTest::newRow("no folder") << "EDIT.COM"
+                               << "Edit";
+    QTest::newRow("starting with a dot") << "/x/.hidden"
+                                         << "";
+    QTest::newRow("non-ASCII letters lowered too") << "/x/ÄÖÜ"
+                                                   << "Äöü";
+  }
+
+  void ProgramTitle() {
+    QFETCH(QString, Path);
+    QFETCH(QString, Expected);
+    QCOMPARE(QString::fromStdString(::ProgramTitle(Path.toStdString())), Expected);
+  }
+
+  void ApplicationTitle() { QCOMPARE(QString::fromStdString(Application->Title), Title); }
+
+  void ErrorBox_data() {
+    QTest::addColumn<QString>("Message");
+    QTest::addColumn<QString>("Shown");
+    QTest::newRow("a letter last gets the period") << "abc"
+                                                   << "abc.";
+    QTest::newRow("a period last stays") << "x."
+                                         << "x.";
+    QTest::newRow("a closing parenthesis last stays") << "x)"
+                                                      << "x)";
+    QTest::newRow("an exclamation mark last stays") << "x!"
+                                                    << "x!";
+    QTest::newRow("a trailing space stays") << "x "
+                                            << "x ";
+    QTest::newRow("an empty message stays empty") << ""
+                                                  << "";
+    QTest::newRow("a colon last gets the period") << "x:"
+                                                  << "x:.";
+    QTest::newRow("a digit last gets the period") << "x9"
+                                                  << "x9.";
+    QTest::newRow("a double-byte character last gets the period") << "暗"
+                                                                  << "暗.";
+    QTest::newRow("a hyphen, below the period, stays") << "x-"
+                                                       << "x-";
+    QTest::newRow("a slash, just above the period, gets it") << "x/"
+                                                             << "x/.";
+    QTest::newRow("markup shows as it is") << "<b>x</b>"
+                                           << "<b>x</b>.";
+    QTest::newRow("two lines") << "System Error.  Code: 12.\nCannot allocate memory"
+                               << "System Error.  Code: 12.\nCannot allocate memory.";
+  }
+
+  void ErrorBox() {
+    QFETCH(QString, Message);
+    QFETCH(QString, Shown);
+    QCOMPARE(QString::fromStdString(ErrorBoxText(Message.toStdString())), Shown);
+    const auto Boxes =
+        CaptureBoxes([&] { Application->ShowException(Exception(Message.toStdString())); });
+    ExpectOneErrorBox(Boxes, Shown);
+  }
+
+  void FailingClick_data() {
+    QTest::addColumn<int>("Kind");
+    QTest::addColumn<QString>("Shown");
+    QTest::newRow("an Exception shows its message") << 0 << "Cannot open file /tmp/none.bmp.";
+    QTest::newRow("a derived Exception shows its message") << 1 << "Scan line index out of range.";
+    QTest::newRow("a standard exception shows as an empty Exception") << 2 << "";
+    QTest::newRow("a thrown number shows as an empty Exception") << 3 << "";
+  }
+
+  // One error box, what the handler changed before it failed kept, and the program goes on.
+  void FailingClick() {
+    QFETCH(int, Kind);
+    QFETCH(QString, Shown);
+    Form1->Button1->OnClick = [&](TObject*) {
+      Form1->Button2->Enabled = true;
+      switch (Kind) {
+      case 0:
+        throw Exception("Cannot open file /tmp/none.bmp");
+      case 1:
+        throw EInvalidOperation("Scan line index out of range");
+      case 2:
+        throw std::runtime_error("not shown");
+      default:
+        throw 42;
+      }
+    };
+    const auto Boxes = CaptureBoxes([] { QTest::mouseClick(LoadButton(), Qt::LeftButton); });
+    ExpectOneErrorBox(Boxes, Shown);
+    QVERIFY(Form1->Button2->Enabled);
+    Form1->Button2->Enabled = false;
+    ExpectStillRunning();
+  }
+
+  // A key stroke on the slider whose notice fails shows one box, not one per key event.
+  void FailingSliderNotice() {
+    Form1->TrackBar1->Enabled = true;
+    int Notices = 0;
+    Form1->TrackBar1->OnChange = [&](TObject*) {
+      ++Notices;
+      throw Exception("Bitmap image is not valid");
+    };
+    auto* Slider = FindWidget<QSlider>("TrackBar1");
+    const auto Boxes = CaptureBoxes([&] { QTest::keyClick(Slider, Qt::Key_Right); });
+    ExpectOneErrorBox(Boxes, QStringLiteral("Bitmap image is not valid."));
+    QCOMPARE(Notices, 1);
+    QCOMPARE(Form1->TrackBar1->Position.Get(), 1);
+    ExpectStillRunning();
+  }
+
+  // A failing notice from a click on the groove leaves no page repeat running behind the box.
+  void FailingSliderPress() {
+    Form1->TrackBar1->Enabled = true;
+    int Notices = 0;
+    Form1->TrackBar1->OnChange = [&](TObject*) {
+      ++Notices;
+      throw Exception("x");
+    };
+    auto* Slider = FindWidget<QSlider>("TrackBar1");
+    const QPoint OnGroove(Slider->width() - 8, SliderHandleCentre(Slider).y());
+    // Longer than the slider's delay before it repeats a page step.
+    const auto Boxes = CaptureBoxes([&] {
+      QTest::mousePress(Slider, Qt::LeftButton, {}, OnGroove);
+      QTest::qWait(700);
+      QTest::mouseRelease(Slider, Qt::LeftButton, {}, OnGroove);
+    });
+    ExpectOneErrorBox(Boxes, QStringLiteral("x."));
+    QCOMPARE(Notices, 1);
+    QCOMPARE(Form1->TrackBar1->Position.Get(), 2);
+  }
+};
+
+BRIGHTNESS_WINDOW_TEST_MAIN(TShellTest)
+#include "ShellTest.moc"
