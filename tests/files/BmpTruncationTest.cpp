@@ -78,7 +78,8 @@ TEST_P(TruncationTest, EveryCutLoadsItsPrefixOrIsReadError) {
       continue;
     }
     const std::size_t Read = std::min(Size - Offset, Got.BitsSize());
-    ASSERT_EQ(std::memcmp(Got.Bits(), Want.Bits(), Read), 0) << "cut at " << Size;
+    // Uncompressed rows are held as they lie in the file.
+    ASSERT_EQ(std::memcmp(Got.Bits(), File.data() + Offset, Read), 0) << "cut at " << Size;
     ASSERT_EQ(std::memcmp(Got.Bits() + Read, Zeros.data(), Got.BitsSize() - Read), 0)
         << "cut at " << Size;
   }

@@ -1,0 +1,79 @@
+// Fuzz target: whatever loads must save, load back to the same picture, save to the same bytes,
+// and survive the brightness adjustment; whatever is refused must be refused with a known message.
+
+#include "BmpReader.h"
+#include "BmpWriter.h"
+#include "Brightness.h"
+#include "Exception.h"
+#include "PixelConvert.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Pictures past this are refused here with the system's out-of-memory error, so that a run stays
+// fast and far inside the fuzzer's memory limit; the full cap is tested elsewhere.
+constexpr std::uint64_t FuzzMaxPixelBytes = std::uint64_t(4) << 20;
+
+[[noreturn]] void Fail(const char* What) {
+  std::fprintf(stderr, "BmpFuzzer: %s\n", What);
+  std::abort();
+}
+
+bool IsReadMessage(const std::string& Message) {
+  static const std::string OutOfMemory =
+      "System Error.  Code: " + std::to_string(ENOMEM) + ".\n" + std::strerror(ENOMEM);
+  return Message == "Bitmap image is not valid" || Message == "Stream read error" ||
+         Message == OutOfMemory;
+}
+
+void ExpectSame(const TBitmap& A, const TBitmap& B) {
+  if (A.Width() != B.Width() || A.Height() != B.Height() || A.BitCount() != B.BitCount() ||
+      A.TopDown() != B.TopDown())
+    Fail("the shape changed through a save");
+  if (A.Palette != B.Palette)
+    Fail("the colour table changed through a save");
+  if ((A.BitCount() == 16 || A.BitCount() == 32) && EffectiveBitFields(A) != EffectiveBitFields(B))
+    Fail("the masks changed through a save");
+  if (A.XPelsPerMeter != B.XPelsPerMeter || A.YPelsPerMeter != B.YPelsPerMeter)
+    Fail("the resolution changed through a save");
+  if (A.BitsSize() != B.BitsSize() ||
+      (A.BitsSize() > 0 && std::memcmp(A.Bits(), B.Bits(), A.BitsSize()) != 0))
+    Fail("the pixels changed through a save");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  TBitmap First;
+  try {
+    LoadBmpFromMemory(Data, Size, First, FuzzMaxPixelBytes);
+  } catch (const Exception& E) {
+    if (!IsReadMessage(E.Message()))
+      Fail("refused with a message the reader must not give");
+    return 0;
+  }
+  const std::vector<std::uint8_t> Saved = SaveBmpToMemory(First);
+  if (First.Empty() != Saved.empty())
+    Fail("an empty picture must save as an empty file and only then");
+  TBitmap Second;
+  try {
+    LoadBmpFromMemory(Saved.data(), Saved.size(), Second);
+  } catch (const Exception&) {
+    Fail("a saved picture does not load");
+  }
+  ExpectSame(First, Second);
+  if (SaveBmpToMemory(Second) != Saved)
+    Fail("saving the reloaded picture gives other bytes");
+
+  TBitmap Adjusted;
+  TBrightnessTable Table;
+  std::uint8_t* ScanRow = nullptr;
+  AdjustBrightness(int(Size % 201) - 100, First, Adjusted, Table, ScanRow);
+  if (Adjusted.BitsSize() != First.BitsSize() || Adjusted.BitCount() != First.BitCount())
+    Fail("the adjusted picture has another shape");
+  return 0;
+}
