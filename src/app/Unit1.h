@@ -5,6 +5,7 @@
 #include "ComCtrls.h"
 #include "Controls.h"
 #include "ExtCtrls.h"
+#include "ExtDlgs.h"
 #include "Forms.h"
 #include "StdCtrls.h"
 
@@ -18,7 +19,8 @@ public:
   TPanel* Panel3 = nullptr;
   TImage* Image1 = nullptr;
   TImage* Image2 = nullptr;
-  // TOpenPictureDialog* OpenPictureDialog1; and TSavePictureDialog* SavePictureDialog1; go here.
+  TOpenPictureDialog* OpenPictureDialog1 = nullptr;
+  TSavePictureDialog* SavePictureDialog1 = nullptr;
   TButton* Button1 = nullptr;
   TButton* Button2 = nullptr;
   TTrackBar* TrackBar1 = nullptr;

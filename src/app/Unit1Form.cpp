@@ -151,8 +151,19 @@ const TFormDescription<TForm1> Form1Description{
                   {"Center", true},
               }},
          }},
-        // The picture dialogs come here: OpenPictureDialog1 ("OPEN  BMP File") and
-        // SavePictureDialog1 ("SAVE GRAY BMP"), each with DefaultExt "BMP" and the filter
-        // "Bitmaps (*.bmp)|*.bmp".
+        {"OpenPictureDialog1",
+         &TForm1::OpenPictureDialog1,
+         {
+             {"DefaultExt", "BMP"},
+             {"Filter", "Bitmaps (*.bmp)|*.bmp"},
+             {"Title", "OPEN  BMP File"},
+         }},
+        {"SavePictureDialog1",
+         &TForm1::SavePictureDialog1,
+         {
+             {"DefaultExt", "BMP"},
+             {"Filter", "Bitmaps (*.bmp)|*.bmp"},
+             {"Title", "SAVE GRAY BMP"},
+         }},
     },
 };

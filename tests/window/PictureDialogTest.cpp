@@ -1,0 +1,409 @@
+// The picture dialogs, driven through their real windows: settings, typed names, preview pane.
+#include "BmpBytes.h"
+#include "DialogDriver.h"
+#include "ExtDlgs.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TOpenDialog> MakeDialog(bool Saving) {
+  if (Saving)
+    return std::make_unique<TSavePictureDialog>(nullptr);
+  return std::make_unique<TOpenPictureDialog>(nullptr);
+}
+
+QString Decoded(const std::string& Name) {
+  return QFile::decodeName(Name.c_str());
+}
+
+// What the preview pane showed at one moment.
+struct TPaneState {
+  QString Label;
+  QString Caption;
+  QImage Picture;
+  bool ButtonEnabled = false;
+};
+
+TPaneState PaneState(QWidget* Dialog) {
+  TPaneState State;
+  if (auto* Label = Dialog->findChild<QLabel*>(QStringLiteral("PictureLabel")))
+    State.Label = Label->text();
+  if (auto* Box = Dialog->findChild<QLabel*>(QStringLiteral("PictureBox"))) {
+    State.Caption = Box->text();
+    State.Picture = Box->pixmap().toImage();
+  }
+  if (auto* Button = Dialog->findChild<QToolButton*>(QStringLiteral("PreviewButton")))
+    State.ButtonEnabled = Button->isEnabled();
+  return State;
+}
+
+// The list or the detail view, whichever the dialog shows.
+QAbstractItemView* FileView(QWidget* Dialog) {
+  for (const char* Name : {"listView", "treeView"})
+    if (auto* View = Dialog->findChild<QAbstractItemView*>(QLatin1String(Name)))
+      if (View->isVisible())
+        return View;
+  return nullptr;
+}
+
+// Moves the file view's current entry to Path, as a click on it would, once the view holds it.
+bool SelectInList(QWidget* Dialog, const QString& Path) {
+  QAbstractItemView* List = FileView(Dialog);
+  auto* Model = List ? qobject_cast<QFileSystemModel*>(List->model()) : nullptr;
+  if (!Model)
+    return false;
+  const QString Wanted = QFileInfo(Path).absoluteFilePath();
+  for (int Tries = 0; Tries < 2000; ++Tries) {
+    const QModelIndex Index = Model->index(Wanted);
+    if (Index.isValid() && Model->filePath(Index) == Wanted) {
+      List->setCurrentIndex(Index);
+      return true;
+    }
+    QTest::qWait(10);
+  }
+  return false;
+}
+
+TBgr Solid(int, int) {
+  return {30, 160, 220};
+}
+
+} // namespace
+
+class TPictureDialogTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir FDir;
+  QString At(const QString& Name) const { return QDir::cleanPath(FDir.filePath(Name)); }
+  QString Expand(QString Text) const { return Text.replace(QStringLiteral("%1"), FDir.path()); }
+
+private slots:
+  void initTestCase() {
+    QVERIFY(FDir.isValid());
+    QVERIFY(QDir(FDir.path()).mkpath(QStringLiteral("sub")));
+    // Dialogs that start without a name open in the current folder.
+    QVERIFY(QDir::setCurrent(FDir.path()));
+    QVERIFY(WriteBytes(At("good.bmp"), Bmp24(5, 4, Gradient)));
+  }
+
+  void cleanup() { RejectAllModals(); }
+
+  void ShowsItsSettings_data() {
+    QTest::addColumn<bool>("Saving");
+    QTest::addColumn<QString>("AcceptText");
+    QTest::newRow("open") << false << "&Open";
+    QTest::newRow("save") << true << "&Save";
+  }
+  void ShowsItsSettings() {
+    QFETCH(bool, Saving);
+    QFETCH(QString, AcceptText);
+    auto Dialog = MakeDialog(Saving);
+    Dialog->Title = "OPEN  BMP File";
+    QString Title, Accept;
+    bool Resizable = false, CheckBox = true, PaneRightOfList = false;
+    TModalScript Script;
+    Script.Then(IsFileDialog, [&](QWidget* W) {
+      Title = W->windowTitle();
+      auto* Box = W->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+      for (QAbstractButton* Button : Box ? Box->buttons() : QList<QAbstractButton*>())
+        if (Box->buttonRole(Button) == QDialogButtonBox::AcceptRole)
+          Accept = Button->text();
+      Resizable =
+          static_cast<QDialog*>(W)->isSizeGripEnabled() && W->minimumSize() != W->maximumSize();
+      CheckBox = W->findChild<QCheckBox*>() != nullptr;
+      auto* Pane = W->findChild<QWidget*>(QStringLiteral("PreviewPane"));
+      QWidget* List = FileView(W);
+      PaneRightOfList =
+          Pane && List &&
+          Pane->mapTo(W, QPoint(0, 0)).x() >= List->mapTo(W, QPoint(List->width(), 0)).x();
+      PressEscape(W);
+    });
+    QVERIFY(!Dialog->Execute());
+    VERIFY_MODALS(Script);
+    QCOMPARE(Title, QStringLiteral("OPEN  BMP File"));
+    QCOMPARE(Accept, AcceptText);
+    QVERIFY(Resizable);
+    QVERIFY(!CheckBox);
+    QVERIFY(PaneRightOfList);
+  }
+
+  void ShowsFilter_data() {
+    QTest::addColumn<QString>("Filter");
+    QTest::addColumn<QStringList>("Shown");
+    QTest::newRow("one entry with its patterns in the text")
+        << "Bitmaps (*.bmp)|*.bmp" << QStringList{"Bitmaps (*.bmp)"};
+    QTest::newRow("text without its patterns")
+        << "Pictures|*.bmp;*.dib" << QStringList{"Pictures (*.bmp *.dib)"};
+    QTest::newRow("two entries") << "Bitmaps (*.bmp)|*.bmp|All (*.*)|*.*"
+                                 << QStringList{"Bitmaps (*.bmp)", "All (*.*)"};
+  }
+  void ShowsFilter() {
+    QFETCH(QString, Filter);
+    QFETCH(QStringList, Shown);
+    auto Dialog = MakeDialog(false);
+    Dialog->Filter = Filter.toStdString();
+    QStringList Seen;
+    TModalScript Script;
+    Script.Then(IsFileDialog, [&](QWidget* W) {
+      Seen = static_cast<QFileDialog*>(W)->nameFilters();
+      PressEscape(W);
+    });
+    QVERIFY(!Dialog->Execute());
+    VERIFY_MODALS(Script);
+    QCOMPARE(Seen, Shown);
+  }
+
+  void ConfirmsTypedName_data() {
+    QTest::addColumn<bool>("Saving");
+    QTest::addColumn<QString>("Existing");
+    QTest::addColumn<QString>("Typed");
+    QTest::addColumn<QString>("Confirmed");
+    QTest::newRow("open: missing file") << false << ""
+                                        << "missing.bmp"
+                                        << "missing.bmp";
+    QTest::newRow("open: no extension gets BMP") << false << ""
+                                                 << "photo"
+                                                 << "photo.BMP";
+    QTest::newRow("open: other extension kept") << false << ""
+                                                << "notes.txt"
+                                                << "notes.txt";
+    QTest::newRow("open: existing file") << false << "here.bmp"
+                                         << "here.bmp"
+                                         << "here.bmp";
+    QTest::newRow("open: full path to another folder") << false << ""
+                                                       << "%1/sub/deep.bmp"
+                                                       << "sub/deep.bmp";
+    QTest::newRow("open: full path to an existing file") << false << "sub/there.bmp"
+                                                         << "%1/sub/there.bmp"
+                                                         << "sub/there.bmp";
+    QTest::newRow("save: no extension gets BMP") << true << ""
+                                                 << "shot"
+                                                 << "shot.BMP";
+    QTest::newRow("save: existing file, no question") << true << "old.bmp"
+                                                      << "old.bmp"
+                                                      << "old.bmp";
+    QTest::newRow("save: full path to another folder") << true << ""
+                                                       << "%1/sub/out.bmp"
+                                                       << "sub/out.bmp";
+  }
+  void ConfirmsTypedName() {
+    QFETCH(bool, Saving);
+    QFETCH(QString, Existing);
+    QFETCH(QString, Typed);
+    QFETCH(QString, Confirmed);
+    if (!Existing.isEmpty())
+      QVERIFY(WriteBytes(At(Existing), "not a picture"));
+    auto Dialog = MakeDialog(Saving);
+    Dialog->DefaultExt = "BMP";
+    QString StartFolder;
+    TModalScript Script;
+    Script.Then(IsFileDialog, [&](QWidget* W) {
+      StartFolder = static_cast<QFileDialog*>(W)->directory().absolutePath();
+      TypeAndEnter(W, Expand(Typed));
+    });
+    QVERIFY(Dialog->Execute());
+    VERIFY_MODALS(Script);
+    QCOMPARE(StartFolder, FDir.path());
+    QCOMPARE(Decoded(Dialog->FileName), At(Confirmed));
+  }
+
+  void CancelKeepsName_data() {
+    QTest::addColumn<bool>("Saving");
+    QTest::newRow("open") << false;
+    QTest::newRow("save") << true;
+  }
+  void CancelKeepsName() {
+    QFETCH(bool, Saving);
+    auto Dialog = MakeDialog(Saving);
+    Dialog->FileName = QFile::encodeName(At("kept.bmp")).toStdString();
+    TModalScript Script;
+    Script.Then(IsFileDialog, [&](QWidget* W) {
+      if (TypeName(W, QStringLiteral("typed.bmp")))
+        PressEscape(W);
+    });
+    QVERIFY(!Dialog->Execute());
+    VERIFY_MODALS(Script);
+    QCOMPARE(Decoded(Dialog->FileName), At("kept.bmp"));
+  }
+
+  void OpensWithLastConfirmedName_data() {
+    QTest::addColumn<bool>("Saving");
+    QTest::newRow("open") << false;
+    QTest::newRow("save") << true;
+  }
+  void OpensWithLastConfirmedName() {
+    QFETCH(bool, Saving);
+    auto Dialog = MakeDialog(Saving);
+    QString FirstName = QStringLiteral("unseen");
+    TModalScript Script;
+    Script.Then(IsFileDialog, [&](QWidget* W) {
+      FirstName = FileNameEdit(W)->text();
+      TypeAndEnter(W, Expand("%1/sub/first.bmp"));
+    });
+    QVERIFY(Dialog->Execute());
+    QString SecondName, SecondFolder;
+    Script.Then(IsFileDialog, [&](QWidget* W) {
+      SecondName = FileNameEdit(W)->text();
+      SecondFolder = static_cast<QFileDialog*>(W)->directory().absolutePath();
+      PressEnter(W);
+    });
+    QVERIFY(Dialog->Execute());
+    VERIFY_MODALS(Script);
+    QCOMPARE(FirstName, QString());
+    QCOMPARE(SecondName, QStringLiteral("first.bmp"));
+    QCOMPARE(SecondFolder, At("sub"));
+    QCOMPARE(Decoded(Dialog->FileName), At("sub/first.bmp"));
+  }
+
+  void PreviewFollowsSelection_data() {
+    QTest::addColumn<QString>("Name");
+    QTest::addColumn<QByteArray>("Bytes");
+    QTest::addColumn<QString>("Label");
+    QTest::addColumn<bool>("Shown");
+    QTest::newRow("picture") << "wide.bmp" << Bmp24(7, 2, Gradient) << " (7x2)" << true;
+    QTest::newRow("top-down picture")
+        << "topdown.bmp" << Bmp24(3, -6, Gradient) << " (3x6)" << true;
+    QTest::newRow("text file named .bmp")
+        << "notes.bmp" << QByteArray("Just some words, long enough for a header.")
+        << "Picture:" << false;
+    QTest::newRow("picture under an unknown extension")
+        << "picture.xyz" << Bmp24(3, 2, Gradient) << "Picture:" << false;
+    QTest::newRow("empty file") << "empty.bmp" << QByteArray() << "Picture:" << false;
+    QTest::newRow("folder") << "sub" << QByteArray() << "Picture:" << false;
+  }
+  void PreviewFollowsSelection() {
+    QFETCH(QString, Name);
+    QFETCH(QByteArray, Bytes);
+    QFETCH(QString, Label);
+    QFETCH(bool, Shown);
+    if (!QFileInfo(At(Name)).isDir())
+      QVERIFY(WriteBytes(At(Name), Bytes));
+    auto Dialog = MakeDialog(false);
+    Dialog->Filter = "All (*)|*";
+    TPaneState Before, Good, After;
+    bool Selected = false;
+    TModalScript Script;
+    Script.Then(IsFileDialog, [&](QWidget* W) {
+      Before = PaneState(W);
+      Selected = SelectInList(W, At("good.bmp"));
+      Good = PaneState(W);
+      Selected = Selected && SelectInList(W, At(Name));
+      After = PaneState(W);
+      PressEscape(W);
+    });
+    QVERIFY(!Dialog->Execute());
+    VERIFY_MODALS(Script);
+    QVERIFY(Selected);
+    QCOMPARE(Before.Label, QStringLiteral("Picture:"));
+    QCOMPARE(Before.Caption, QStringLiteral("(None)"));
+    QVERIFY(!Before.ButtonEnabled);
+    QCOMPARE(Good.Label, QStringLiteral(" (5x4)"));
+    QVERIFY(Good.ButtonEnabled);
+    QCOMPARE(After.Label, Label);
+    QCOMPARE(After.ButtonEnabled, Shown);
+    QCOMPARE(After.Caption, Shown ? QString() : QStringLiteral("(None)"));
+    QCOMPARE(After.Picture.isNull(), !Shown);
+  }
+
+  void PreviewShowsPixels() {
+    auto Dialog = MakeDialog(true);
+    TPaneState State;
+    TModalScript Script;
+    Script.Then(IsFileDialog, [&](QWidget* W) {
+      SelectInList(W, At("good.bmp"));
+      State = PaneState(W);
+      PressEscape(W);
+    });
+    QVERIFY(!Dialog->Execute());
+    VERIFY_MODALS(Script);
+    QCOMPARE(State.Picture.size(), QSize(5, 4));
+    for (int Y = 0; Y < 4; ++Y)
+      for (int X = 0; X < 5; ++X) {
+        const TBgr Bgr = Gradient(X, Y);
+        QCOMPARE(State.Picture.pixel(X, Y), qRgb(Bgr[2], Bgr[1], Bgr[0]));
+      }
+  }
+
+  void PreviewScalesDownLargePicture() {
+    QVERIFY(WriteBytes(At("large.bmp"), Bmp24(1200, 300, Solid)));
+    auto Dialog = MakeDialog(false);
+    TPaneState State;
+    QSize Room;
+    TModalScript Script;
+    Script.Then(IsFileDialog, [&](QWidget* W) {
+      SelectInList(W, At("large.bmp"));
+      State = PaneState(W);
+      Room = W->findChild<QLabel*>(QStringLiteral("PictureBox"))->contentsRect().size();
+      PressEscape(W);
+    });
+    QVERIFY(!Dialog->Execute());
+    VERIFY_MODALS(Script);
+    QCOMPARE(State.Label, QStringLiteral(" (1200x300)"));
+    QCOMPARE(State.Picture.width(), Room.width());
+    QVERIFY(State.Picture.height() <= Room.height());
+    QVERIFY(qAbs(State.Picture.height() * 4 - State.Picture.width()) <= 4);
+    QCOMPARE(State.Picture.pixel(State.Picture.width() / 2, State.Picture.height() / 2),
+             qRgb(220, 160, 30));
+  }
+
+  void PreviewWindowClosesOnEscape() {
+    auto Dialog = MakeDialog(false);
+    QString Hint, Caption;
+    bool HasGlyph = false, Centred = false, ClosedByEscape = false;
+    int BoxWidth = 0, PreviewWidth = 0;
+    QImage Shown;
+    TModalScript Script;
+    Script
+        .Then(IsFileDialog,
+              [&](QWidget* W) {
+                SelectInList(W, At("good.bmp"));
+                auto* Button = W->findChild<QToolButton*>(QStringLiteral("PreviewButton"));
+                Hint = Button->toolTip();
+                HasGlyph = !Button->icon().isNull();
+                BoxWidth = W->findChild<QLabel*>(QStringLiteral("PictureBox"))->width();
+                QTest::mouseClick(Button, Qt::LeftButton);
+                ClosedByEscape = QApplication::activeModalWidget() == W;
+                PressEscape(W);
+              })
+        .Then(IsOtherDialog, [&](QWidget* Preview) {
+          Caption = Preview->windowTitle();
+          const QRect Area = Preview->screen()->availableGeometry();
+          const QPoint Offset = Preview->frameGeometry().center() - Area.center();
+          Centred = qAbs(Offset.x()) <= 1 && qAbs(Offset.y()) <= 1;
+          PreviewWidth = Preview->width();
+          if (auto* View = Preview->findChild<QWidget*>(QStringLiteral("PreviewView")))
+            Shown = View->grab().toImage();
+          PressEscape(Preview);
+        });
+    QVERIFY(!Dialog->Execute());
+    VERIFY_MODALS(Script);
+    QCOMPARE(Hint, QStringLiteral("Preview"));
+    QVERIFY(HasGlyph);
+    QCOMPARE(Caption, QStringLiteral("Preview"));
+    QVERIFY(Centred);
+    QVERIFY(PreviewWidth > BoxWidth);
+    QCOMPARE(Shown.size(), QSize(5, 4));
+    for (int Y = 0; Y < 4; ++Y)
+      for (int X = 0; X < 5; ++X) {
+        const TBgr Bgr = Gradient(X, Y);
+        QCOMPARE(Shown.pixel(X, Y), qRgb(Bgr[2], Bgr[1], Bgr[0]));
+      }
+    QVERIFY(ClosedByEscape);
+  }
+};
+
+QTEST_MAIN(TPictureDialogTest)
+#include "PictureDialogTest.moc"
