@@ -84,7 +84,8 @@ void TPixelBuffer::Allocate(std::size_t Size) {
 }
 
 void TPixelBuffer::Reserve(std::size_t Size) {
-  if (FData && Size <= FCapacity && Size > 0) {
+  // A block more than twice too big is given back rather than held for a small picture.
+  if (FData && Size <= FCapacity && Size > 0 && Size >= FCapacity / 2) {
     FSize = Size;
     return;
   }
@@ -112,7 +113,12 @@ void TBitmap::SetSize(int Width, int Height, int BitCount, bool TopDown) {
       std::uint64_t(Width) * std::uint64_t(Height) > MaxPixels ||
       Stride * std::uint64_t(Height) > MaxPixelBytes)
     RaiseLastOSError(ENOMEM);
-  FPixels.Allocate(std::size_t(Stride) * std::size_t(Height));
+  try {
+    FPixels.Allocate(std::size_t(Stride) * std::size_t(Height));
+  } catch (...) {
+    Clear(); // the old storage is gone, so the old shape must go too
+    throw;
+  }
   FWidth = Width;
   FHeight = Height;
   FBitCount = BitCount;
@@ -139,7 +145,12 @@ TBitmap& TBitmap::operator=(TBitmap&& Source) noexcept {
 void TBitmap::SetShapeOf(const TBitmap& Source) {
   if (&Source == this)
     return;
-  FPixels.Reserve(Source.BitsSize());
+  try {
+    FPixels.Reserve(Source.BitsSize());
+  } catch (...) {
+    Clear();
+    throw;
+  }
   FWidth = Source.FWidth;
   FHeight = Source.FHeight;
   FBitCount = Source.FBitCount;

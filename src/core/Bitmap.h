@@ -76,10 +76,11 @@ public:
     return (Width * BitCount + 31) / 32 * 4;
   }
 
-  // Sets the shape and gives zeroed pixels; refuses sizes over the caps with "Bitmap image is not
-  // valid".
+  // Sets the shape and gives zeroed pixels; sizes over the caps get the out-of-memory system
+  // error. On any failure the bitmap is left empty.
   void SetSize(int Width, int Height, int BitCount, bool TopDown = false);
   // Sets the shape like Source's, reusing storage already touched; the pixels are left undefined.
+  // On failure the bitmap is left empty.
   void SetShapeOf(const TBitmap& Source);
   // Becomes an independent copy of Source: shape, colour table, masks, resolution and every byte.
   void Assign(const TBitmap& Source);

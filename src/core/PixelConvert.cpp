@@ -2,9 +2,6 @@
 
 namespace {
 
-constexpr TBitFields Default16 = {0x7C00, 0x03E0, 0x001F, 0};
-constexpr TBitFields Default32 = {0x00FF0000, 0x0000FF00, 0x000000FF, 0};
-
 std::uint32_t Pack(std::uint8_t A, std::uint8_t R, std::uint8_t G, std::uint8_t B) {
   return std::uint32_t(A) << 24 | std::uint32_t(R) << 16 | std::uint32_t(G) << 8 | B;
 }
@@ -43,11 +40,17 @@ std::uint8_t TChannelField::Extract(std::uint32_t Pixel, std::uint8_t Missing) c
   return static_cast<std::uint8_t>((V * 255 + Max / 2) / Max);
 }
 
+TBitFields DefaultBitFields(int BitCount) {
+  if (BitCount == 16)
+    return {0x7C00, 0x03E0, 0x001F, 0};
+  return {0x00FF0000, 0x0000FF00, 0x000000FF, 0};
+}
+
 TBitFields EffectiveBitFields(const TBitmap& Bitmap) {
   const TBitFields& Own = Bitmap.BitFields;
   if (Own.Red | Own.Green | Own.Blue)
     return Own;
-  return Bitmap.BitCount() == 16 ? Default16 : Default32;
+  return DefaultBitFields(Bitmap.BitCount());
 }
 
 void ConvertRowToBgra(const TBitmap& Bitmap, int Row, int X0, int Count, std::uint32_t* Out) {

@@ -15,6 +15,9 @@ struct TChannelField {
 // Finds shift and width of Mask by walking its bits; gaps inside the mask count as part of it.
 TChannelField FieldOf(std::uint32_t Mask);
 
+// The layout a 16- or 32-bit pixel has when no masks are given: 5-5-5, or 8-8-8 without alpha.
+TBitFields DefaultBitFields(int BitCount);
+
 // The masks a 16- or 32-bit bitmap's pixels follow: its own, or the format's default ones.
 TBitFields EffectiveBitFields(const TBitmap& Bitmap);
 

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr TBitFields Default16 = {0x7C00, 0x03E0, 0x001F, 0};
-constexpr TBitFields Default32 = {0x00FF0000, 0x0000FF00, 0x000000FF, 0};
-
 // The file size field is 32 bits wide; the largest bitmap and headers still fit.
 static_assert(TBitmap::MaxPixelBytes + BmpHeader::FileBytes + BmpHeader::V4Bytes +
                   BmpMaxPaletteEntries * 4 <
@@ -40,7 +37,7 @@ THeaderPlan PlanHeaders(const TBitmap& Bitmap) {
   const int Bits = Bitmap.BitCount();
   if (Bits == 16 || Bits == 32) {
     Plan.Masks = EffectiveBitFields(Bitmap);
-    if (Plan.Masks == (Bits == 16 ? Default16 : Default32)) {
+    if (Plan.Masks == DefaultBitFields(Bits)) {
       Plan.Masks = {};
     } else if (Plan.Masks.Alpha == 0) {
       Plan.Compression = BmpCompression::BitFields;

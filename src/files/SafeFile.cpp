@@ -80,9 +80,13 @@ private:
 // A device or a pipe cannot be replaced by a renamed file, so it is written in place.
 void WriteInPlace(const std::string& FileName, const std::string& Target,
                   const std::function<void(TBmpOutput&)>& Write) {
-  const int Fd = ::open(Target.c_str(), O_WRONLY | O_CLOEXEC);
-  if (Fd < 0)
+  // A pipe without a reader is refused rather than waited on.
+  const int Fd = ::open(Target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+  if (Fd < 0 || ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    if (Fd >= 0)
+      ::close(Fd);
     CannotCreate(FileName);
+  }
   TWrittenFile File(Fd, std::string());
   TFileOutput Output(Fd);
   Write(Output);

@@ -139,6 +139,12 @@ TEST_F(SafeSaveTest, FullDeviceIsWriteError) {
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
+TEST_F(SafeSaveTest, PipeWithoutReaderIsNotWaitedOn) {
+  ASSERT_EQ(::mkfifo((Dir + "pipe.bmp").c_str(), 0644), 0);
+  EXPECT_EQ(Save(Dir + "pipe.bmp"), "Cannot create file " + Dir + "pipe.bmp");
+  EXPECT_TRUE(fs::is_fifo(Dir + "pipe.bmp"));
+}
+
 // A write that falls short (here the file size limit) must leave the old file as it was.
 TEST_F(SafeSaveTest, ShortWriteKeepsTheOldFile) {
   WriteOld("old.bmp", 0644);

@@ -157,6 +157,10 @@ private slots:
     });
     Click(Saving ? FForm->Button2 : FForm->Button1);
     VERIFY_MODALS(Script);
+    const TOpenDialog* Member =
+        Saving ? static_cast<TOpenDialog*>(FForm->SavePictureDialog1) : FForm->OpenPictureDialog1;
+    QCOMPARE(FForm->FindComponent(Saving ? "SavePictureDialog1" : "OpenPictureDialog1"),
+             static_cast<const TComponent*>(Member));
     QCOMPARE(SeenTitle, Title);
     QCOMPARE(Filters, QStringList{"Bitmaps (*.bmp)"});
     QCOMPARE(Suffix, QStringLiteral("BMP"));

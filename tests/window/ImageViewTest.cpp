@@ -242,13 +242,13 @@ private slots:
     Show(Form1->Image1);
     Form1->TrackBar1->Position = 60;
     Form1->AdjustBrightness();
-    Form1->TrackBar1->Position = 0;
     TPicturePixels Shifted = Source;
     for (QRgb& C : Shifted.Colours)
       C = qRgb(std::min(qRed(C) + 60, 255), std::min(qGreen(C) + 60, 255),
                std::min(qBlue(C) + 60, 255));
     QCOMPARE(CompareView(Form1->Image1, QPoint(157, 139), Source), QString());
     QCOMPARE(CompareView(Form1->Image2, QPoint(163, 139), Shifted), QString());
+    Form1->TrackBar1->Position = 0;
   }
 
   // A picture's change notice asks for a repaint; the view paints only once the loop serves it.

@@ -120,7 +120,12 @@ private slots:
     QCOMPARE(Form1->TrackBar1, Control("TrackBar1"));
     QCOMPARE(Form1->Label1, Control("Label1"));
     QCOMPARE(Form1->Label2, Control("Label2"));
-    QCOMPARE(Form1->ComponentCount(), 10);
+    // The window owns its ten controls; the picture dialogs it also owns are no controls.
+    int Controls = 0;
+    for (int I = 0; I < Form1->ComponentCount(); ++I)
+      if (dynamic_cast<TControl*>(Form1->Components(I)))
+        ++Controls;
+    QCOMPARE(Controls, 10);
     QVERIFY(Form1->Button1->OnClick && Form1->Button2->OnClick && Form1->TrackBar1->OnChange);
     QVERIFY(Form1->Image1->AutoSize && Form1->Image1->Center);
     QVERIFY(Form1->Image2->AutoSize && Form1->Image2->Center);
