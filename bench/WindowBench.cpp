@@ -107,12 +107,22 @@ void ClickLoad(TWindow& Window, const std::string& FileName) {
   FormWidget()->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
 }
 
+// Ends the application as the program's loop does when it ends: the forms, then the toolkit.
+// Thread-local, so that it runs at exit before the main thread's own Qt data is torn down.
+struct TApplicationEnd {
+  ~TApplicationEnd() {
+    Application->Terminate();
+    Application->Run();
+  }
+};
+
 // Form1 made as the program makes it, shown, with the 24 MP file loaded through Load.
 TWindow& Window() {
   static TWindow Window = [] {
     TWindow W;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     Application->Initialize();
+    static thread_local TApplicationEnd End;
     Application->CreateForm(Form1Description, Form1);
     W.Form = Form1;
     W.Form->Show();
