@@ -159,8 +159,7 @@ TApplication::TApplication()
       FToolkit(std::make_unique<TToolkit>()) {}
 
 TApplication::~TApplication() {
-  DestroyComponents();
-  FToolkit->Qt.reset();
+  Finalize();
 }
 
 void TApplication::EnsureToolkit() {
@@ -198,6 +197,10 @@ void TApplication::Run() {
     FMainForm->Show();
     QCoreApplication::exec();
   }
+  Finalize();
+}
+
+void TApplication::Finalize() {
   DestroyComponents();
   FMainForm = nullptr;
   FToolkit->Qt.reset();

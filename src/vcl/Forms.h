@@ -72,6 +72,9 @@ public:
   void Run();
   // Ends the event loop.
   void Terminate();
+  // Destroys the forms and the toolkit; the entry function calls it before it returns, since
+  // after main the toolkit's own globals are gone.
+  void Finalize();
 
   TForm* MainForm() const noexcept { return FMainForm; }
   // The error box's caption: by default the program file's name, as ProgramTitle makes it.
