@@ -107,13 +107,10 @@ void ClickLoad(TWindow& Window, const std::string& FileName) {
   FormWidget()->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
 }
 
-// Ends the application as the program's loop does when it ends: the forms, then the toolkit.
-// Thread-local, so that it runs at exit before the main thread's own Qt data is torn down.
+// Ends the application as the program does before its entry function returns. Thread-local, so
+// that at exit it runs before the main thread's own Qt data is torn down.
 struct TApplicationEnd {
-  ~TApplicationEnd() {
-    Application->Terminate();
-    Application->Run();
-  }
+  ~TApplicationEnd() { Application->Finalize(); }
 };
 
 // Form1 made as the program makes it, shown, with the 24 MP file loaded through Load.
