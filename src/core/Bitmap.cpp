@@ -64,7 +64,7 @@ void TPixelBuffer::Allocate(std::size_t Size) {
   // Map one huge page more than needed, then trim both ends to an aligned block.
   const std::size_t Capacity = RoundUp(Size, HugePage);
   void* Raw = mmap(nullptr, Capacity + HugePage, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (Raw == MAP_FAILED)
     RaiseLastOSError(errno);
   auto* Start = static_cast<std::uint8_t*>(Raw);

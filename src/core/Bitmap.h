@@ -77,7 +77,7 @@ public:
   }
 
   // Sets the shape and gives zeroed pixels; sizes over the caps get the out-of-memory system
-  // error. On any failure the bitmap is left empty.
+  // error. A refused shape leaves the bitmap as it was; storage that cannot be had leaves it empty.
   void SetSize(int Width, int Height, int BitCount, bool TopDown = false);
   // Sets the shape like Source's, reusing storage already touched; the pixels are left undefined.
   // On failure the bitmap is left empty.

@@ -103,7 +103,8 @@ void ReplaceFile(const std::string& FileName, const std::function<void(TBmpOutpu
 
   struct stat Existing {};
   const bool Exists = ::stat(Target.c_str(), &Existing) == 0;
-  if (Exists && S_ISDIR(Existing.st_mode))
+  // A rename needs only the folder's permission; the file's own must allow writing it too.
+  if (Exists && (S_ISDIR(Existing.st_mode) || ::access(Target.c_str(), W_OK) != 0))
     CannotCreate(FileName);
   if (Exists && !S_ISREG(Existing.st_mode)) {
     WriteInPlace(FileName, Target, Write);

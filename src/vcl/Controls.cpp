@@ -251,6 +251,14 @@ bool TControl::ReadProperty(const TPropertyReader& Reader) {
 
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
+void TWinControl::FillBackground() {
+  QWidget* W = WidgetOf(*this);
+  QPalette Palette = W->palette();
+  Palette.setColor(QPalette::Window, ToQColor(GetColor()));
+  W->setPalette(Palette);
+  W->setAutoFillBackground(true);
+}
+
 TWinControl::~TWinControl() {
   FDestroying = true;
   while (!FControls.empty())

@@ -134,6 +134,8 @@ protected:
   void ApplyTabOrder();
   // The windowed controls under this one that Tab visits, in the order it visits them.
   void CollectTabChain(std::vector<TWinControl*>& Chain) const;
+  // Paints the control's whole area in its Color, as forms and panels are.
+  void FillBackground();
 
 private:
   friend class TControl;

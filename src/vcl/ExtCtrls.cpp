@@ -35,11 +35,7 @@ TRect TPanel::AlignRect() const {
 }
 
 void TPanel::ColorChanged() {
-  QWidget* W = WidgetOf(*this);
-  QPalette Palette = W->palette();
-  Palette.setColor(QPalette::Window, ToQColor(GetColor()));
-  W->setPalette(Palette);
-  W->setAutoFillBackground(true);
+  FillBackground();
 }
 
 class TImageWidget : public QWidget {

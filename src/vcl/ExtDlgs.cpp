@@ -152,6 +152,8 @@ public:
                      [this] { ShowPreviewWindow(window(), FPicture.Bitmap()); });
     ShowNone();
   }
+  // The box draws FPicture, so it must go before FPicture does, not later with the children.
+  ~TPreviewPane() override { delete FBox; }
 
   void SelectionMoved(const QString& Path) {
     if (Path == FPath)

@@ -61,11 +61,7 @@ void TForm::CaptionChanged() {
 }
 
 void TForm::ColorChanged() {
-  QWidget* W = WidgetOf(*this);
-  QPalette Palette = W->palette();
-  Palette.setColor(QPalette::Window, ToQColor(GetColor()));
-  W->setPalette(Palette);
-  W->setAutoFillBackground(true);
+  FillBackground();
 }
 
 void TForm::WidgetGeometryChanged() {

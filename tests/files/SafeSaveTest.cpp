@@ -62,6 +62,30 @@ protected:
     return S.st_mode & 07777;
   }
 
+  // Saves to Name in a child process that first runs Setup; gives the child's error, if any.
+  template <class F> std::string SaveInChild(const std::string& Name, F Setup) {
+    int Pipe[2];
+    EXPECT_EQ(::pipe(Pipe), 0);
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+      ::close(Pipe[0]);
+      Setup();
+      const std::string Message = Save(Name);
+      const auto Written = ::write(Pipe[1], Message.data(), Message.size());
+      ::_exit(Written == ssize_t(Message.size()) ? 0 : 1);
+    }
+    ::close(Pipe[1]);
+    std::string Message;
+    char Buffer[256];
+    for (ssize_t Got; (Got = ::read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
+      Message.append(Buffer, std::size_t(Got));
+    ::close(Pipe[0]);
+    int Status = 0;
+    EXPECT_EQ(::waitpid(Child, &Status, 0), Child);
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+    return Message;
+  }
+
   std::string Dir;
   TPicture Picture;
   std::vector<std::uint8_t> Expected;
@@ -149,31 +173,29 @@ TEST_F(SafeSaveTest, PipeWithoutReaderIsNotWaitedOn) {
 TEST_F(SafeSaveTest, ShortWriteKeepsTheOldFile) {
   WriteOld("old.bmp", 0644);
   const std::vector<std::uint8_t> Before = ReadFileBytes(Dir + "old.bmp");
-  int Pipe[2];
-  ASSERT_EQ(::pipe(Pipe), 0);
-  const pid_t Child = ::fork();
-  ASSERT_GE(Child, 0);
-  if (Child == 0) {
-    ::close(Pipe[0]);
+  const std::string Message = SaveInChild(Dir + "old.bmp", [] {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit Limit{4096, 4096};
     ::setrlimit(RLIMIT_FSIZE, &Limit);
-    const std::string Message = Save(Dir + "old.bmp");
-    const auto Written = ::write(Pipe[1], Message.data(), Message.size());
-    ::_exit(Written == ssize_t(Message.size()) ? 0 : 1);
-  }
-  ::close(Pipe[1]);
-  std::string Message;
-  char Buffer[256];
-  for (ssize_t Got; (Got = ::read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
-    Message.append(Buffer, std::size_t(Got));
-  ::close(Pipe[0]);
-  int Status = 0;
-  ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
-  ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+  });
   EXPECT_EQ(Message, "Stream write error");
   EXPECT_EQ(ReadFileBytes(Dir + "old.bmp"), Before);
   EXPECT_EQ(Entries(), std::set<std::string>{"old.bmp"}) << "the temporary file was left";
+}
+
+// A file its user may not write stays as it is, though the folder would allow a rename over it.
+TEST_F(SafeSaveTest, ReadOnlyFileIsNotReplaced) {
+  WriteOld("old.bmp", 0444);
+  ASSERT_EQ(::chmod(Dir.c_str(), 0777), 0);
+  const std::vector<std::uint8_t> Before = ReadFileBytes(Dir + "old.bmp");
+  const std::string Message = SaveInChild(Dir + "old.bmp", [] {
+    // Root may write anything, so the child becomes an ordinary user.
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(2);
+  });
+  EXPECT_EQ(Message, "Cannot create file " + Dir + "old.bmp");
+  EXPECT_EQ(ReadFileBytes(Dir + "old.bmp"), Before);
+  EXPECT_EQ(Entries(), std::set<std::string>{"old.bmp"});
 }
 
 } // namespace
