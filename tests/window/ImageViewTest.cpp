@@ -275,6 +275,19 @@ private slots:
     QCOMPARE(Difference, QString());
   }
 
+  // Repaint paints the view before it returns, with no turn of the loop.
+  void RepaintPaintsAtOnce() {
+    QWidget* ViewWidget = WidgetOf(*Form1->Image2);
+    int Paints = 0;
+    TEventCounter Counter(ViewWidget, QEvent::Paint, Paints);
+    QTest::qWait(0);
+    FillPattern(Form1->Image2->Picture->Bitmap(), 40, 30);
+    Show(Form1->Image2);
+    Paints = 0;
+    Form1->Image2->Repaint();
+    QCOMPARE(Paints, 1);
+  }
+
 private:
   class TEventCounter : public QObject {
   public:
