@@ -3,8 +3,12 @@
 #include "FileDialogWindow.h"
 #include "WidgetHandle.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 namespace {
 
@@ -32,6 +36,36 @@ QWidget* OwnerWindow(const TComponent* Owner) {
   return QApplication::activeWindow();
 }
 
+// Enter in the name field confirms the name at once, even while the completion list is open or
+// the dialog has not yet caught up with the typed name, as a keyboard user expects.
+class TEnterConfirms : public QObject {
+public:
+  explicit TEnterConfirms(QFileDialog& ADialog) : QObject(&ADialog), FDialog(ADialog) {
+    QLineEdit* Edit = ADialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!Edit)
+      return;
+    Edit->installEventFilter(this);
+    if (QCompleter* Completer = Edit->completer())
+      Completer->popup()->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() != QEvent::KeyPress)
+      return false;
+    const int Key = static_cast<QKeyEvent*>(Event)->key();
+    if (Key != Qt::Key_Return && Key != Qt::Key_Enter)
+      return false;
+    if (auto* Popup = qobject_cast<QWidget*>(Watched); Popup && Popup->isWindow())
+      Popup->hide();
+    // QDialog's accept is public and virtual, so the file dialog's own checks still run.
+    static_cast<QDialog&>(FDialog).accept();
+    return true;
+  }
+
+private:
+  QFileDialog& FDialog;
+};
+
 } // namespace
 
 TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
@@ -58,6 +92,7 @@ bool TOpenDialog::Execute() {
   if (!FileName.empty())
     Dialog.selectFile(QFile::decodeName(FileName.c_str()));
 
+  new TEnterConfirms(Dialog);
   TFileDialogWindow Window(Dialog);
   DoShow(Window);
   if (Dialog.exec() != QDialog::Accepted)
