@@ -115,9 +115,15 @@ inline bool TypeName(QWidget* Dialog, const QString& Text) {
     RejectAllModals();
     return false;
   }
+  // Keys sent before the window manager activates the dialog would reach the window beneath.
+  QWindow* Window = Dialog->windowHandle();
+  if (!QTest::qWaitForWindowActive(Window, 10000)) {
+    QTest::qFail("the file dialog never became the active window", __FILE__, __LINE__);
+    RejectAllModals();
+    return false;
+  }
   Edit->setFocus();
   Edit->selectAll();
-  QWindow* Window = Dialog->windowHandle();
   QTest::keyClick(Window, Qt::Key_Delete);
   for (QChar Char : Text)
     QTest::keyClick(Window, Char.toLatin1());
