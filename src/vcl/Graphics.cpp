@@ -1,38 +1,23 @@
 #include "Graphics.h"
 
 void TFont::SetName(const std::string& Value) {
-  if (FName != Value) {
-    FName = Value;
-    Changed();
-  }
+  Update(FName, Value);
 }
 
 void TFont::SetHeight(int Value) {
-  if (FHeight != Value) {
-    FHeight = Value;
-    Changed();
-  }
+  Update(FHeight, Value);
 }
 
 void TFont::SetCharset(TFontCharset Value) {
-  if (FCharset != Value) {
-    FCharset = Value;
-    Changed();
-  }
+  Update(FCharset, Value);
 }
 
 void TFont::SetColor(TColor Value) {
-  if (FColor != Value) {
-    FColor = Value;
-    Changed();
-  }
+  Update(FColor, Value);
 }
 
 void TFont::SetStyle(TFontStyles Value) {
-  if (FStyle != Value) {
-    FStyle = Value;
-    Changed();
-  }
+  Update(FStyle, Value);
 }
 
 void TFont::Assign(const TFont& Source) {

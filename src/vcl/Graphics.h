@@ -62,6 +62,13 @@ private:
     if (OnChange)
       OnChange();
   }
+  // Every setter: store the value and tell the holder, only when it differs.
+  template <class T> void Update(T& Field, const T& Value) {
+    if (Field != Value) {
+      Field = Value;
+      Changed();
+    }
+  }
 
   std::string FName;
   int FHeight = 0;
