@@ -1,6 +1,5 @@
 #include "Program.h"
 
-#include "Exception.h"
 #include "Forms.h"
 
 int RunProgram(const TFormDescription<TForm1>& Description) {
@@ -8,10 +7,8 @@ int RunProgram(const TFormDescription<TForm1>& Description) {
     Application->Initialize();
     Application->CreateForm(Description, Form1);
     Application->Run();
-  } catch (const Exception& E) {
-    Application->ShowException(E);
   } catch (...) {
-    Application->ShowException(Exception(""));
+    Application->HandleException(nullptr);
   }
   Application->Finalize();
   return 0;

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+std::string OSErrorMessage(int Code) {
+  return "System Error.  Code: " + std::to_string(Code) + ".\n" + std::strerror(Code);
+}
+
 void RaiseLastOSError(int Code) {
-  throw Exception("System Error.  Code: " + std::to_string(Code) + ".\n" + std::strerror(Code));
+  throw Exception(OSErrorMessage(Code));
 }

@@ -20,5 +20,7 @@ public:
   using Exception::Exception;
 };
 
-// Raises "System Error.  Code: <Code>." with the system's text for Code on the next line.
+// "System Error.  Code: <Code>." with the system's text for Code on the next line.
+std::string OSErrorMessage(int Code);
+// Raises an Exception with OSErrorMessage(Code).
 [[noreturn]] void RaiseLastOSError(int Code);

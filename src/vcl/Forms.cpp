@@ -9,7 +9,10 @@
 #include <QMessageBox>
 #include <QShortcut>
 
+#include <cerrno>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 class TFormWidget : public QWidget {
@@ -224,8 +227,12 @@ void TApplication::HandleException(TObject*) {
     throw;
   } catch (const Exception& E) {
     ShowException(E);
+  } catch (const std::bad_alloc&) {
+    ShowException(Exception(OSErrorMessage(ENOMEM)));
+  } catch (const std::exception& E) {
+    ShowException(Exception(*E.what() ? E.what() : UnknownErrorMessage));
   } catch (...) {
-    ShowException(Exception(""));
+    ShowException(Exception(UnknownErrorMessage));
   }
 }
 

@@ -82,8 +82,9 @@ public:
 
   // The error box: modal, with the error icon and one OK button, captioned with Title.
   void ShowException(const Exception& E);
-  // For use inside a catch block: shows the error being handled; one that is no Exception shows
-  // as an Exception with an empty message.
+  // For use inside a catch block: shows the error being handled. Memory that cannot be had shows
+  // as the system's out-of-memory error, another standard exception with its own text, anything
+  // else as UnknownErrorMessage.
   void HandleException(TObject* Sender);
 
 private:
@@ -97,6 +98,9 @@ private:
 };
 
 extern TApplication* Application;
+
+// The error box's text for an error that tells nothing of itself.
+inline constexpr const char* UnknownErrorMessage = "Unknown error";
 
 // The program file's name without its folder, cut at its first ".", every character after the
 // first in lower case.

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -132,8 +133,11 @@ private slots:
     QTest::addColumn<QString>("Shown");
     QTest::newRow("an Exception shows its message") << 0 << "Cannot open file /tmp/none.bmp.";
     QTest::newRow("a derived Exception shows its message") << 1 << "Scan line index out of range.";
-    QTest::newRow("a standard exception shows as an empty Exception") << 2 << "";
-    QTest::newRow("a thrown number shows as an empty Exception") << 3 << "";
+    QTest::newRow("memory that cannot be had shows the system's error")
+        << 2 << "System Error.  Code: 12.\nCannot allocate memory.";
+    QTest::newRow("a standard exception shows its text") << 3 << "position past the end.";
+    QTest::newRow("a standard exception without a text is still named") << 4 << "Unknown error.";
+    QTest::newRow("a thrown number is still named") << 5 << "Unknown error.";
   }
 
   // One error box, what the handler changed before it failed kept, and the program goes on.
@@ -148,7 +152,11 @@ private slots:
       case 1:
         throw EInvalidOperation("Scan line index out of range");
       case 2:
-        throw std::runtime_error("not shown");
+        throw std::bad_alloc();
+      case 3:
+        throw std::out_of_range("position past the end");
+      case 4:
+        throw std::runtime_error("");
       default:
         throw 42;
       }
