@@ -28,8 +28,21 @@ void TForm1::Button2Click(TObject*) {
 }
 
 void TForm1::AdjustBrightness() {
-  ::AdjustBrightness(TrackBar1->Position, Image1->Picture->Bitmap(), Image2->Picture->Bitmap(),
-                     BrightnessTable, ScanRow);
+  try {
+    ::AdjustBrightness(TrackBar1->Position, Image1->Picture->Bitmap(), Image2->Picture->Bitmap(),
+                       BrightnessTable, ScanRow);
+  } catch (...) {
+    // A picture without its adjusted copy could be neither shown nor saved, so the window goes
+    // back to how it starts rather than show a copy that no longer matches the slider.
+    for (TImage* Image : {Image1, Image2}) {
+      Image->Picture->Bitmap().Clear();
+      Image->Picture->Changed();
+    }
+    TrackBar1->Enabled = false;
+    Button2->Enabled = false;
+    TrackBar1->Position = 0;
+    throw;
+  }
   // The adjusted view repaints once the handler has returned, showing the remapped rows.
   Image2->Picture->Changed();
 }

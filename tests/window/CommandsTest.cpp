@@ -9,7 +9,10 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -66,6 +69,30 @@ bool IsMessageBox(QWidget* W) {
 struct TBoxSeen {
   QString Title, Text;
   QMessageBox::Icon Icon = QMessageBox::NoIcon;
+};
+
+// Lowers the process's limit on address space to what it maps now plus Room, while it lives.
+class TAddressSpaceLimit {
+public:
+  explicit TAddressSpaceLimit(std::uint64_t Room) {
+    ::getrlimit(RLIMIT_AS, &FOld);
+    rlimit Lower = FOld;
+    Lower.rlim_cur = MappedBytes() + Room;
+    FSet = ::setrlimit(RLIMIT_AS, &Lower) == 0;
+  }
+  ~TAddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &FOld); }
+  bool Set() const { return FSet; }
+
+private:
+  static std::uint64_t MappedBytes() {
+    std::ifstream Status("/proc/self/status");
+    for (std::string Line; std::getline(Status, Line);)
+      if (Line.rfind("VmSize:", 0) == 0)
+        return std::stoull(Line.substr(7)) * 1024;
+    return 0;
+  }
+  rlimit FOld{};
+  bool FSet = false;
 };
 
 } // namespace
@@ -272,6 +299,47 @@ private slots:
       VerifyLoadedAt(25);
     else
       VerifyStartState();
+  }
+
+  // A picture whose adjusted copy cannot be had takes the window back to how it starts, both
+  // views empty, and the box says why.
+  void AdjustmentFails_data() {
+    QTest::addColumn<bool>("LoadedBefore");
+    QTest::newRow("over a picture shown at +25") << true;
+    QTest::newRow("nothing loaded before") << false;
+  }
+  void AdjustmentFails() {
+    QFETCH(bool, LoadedBefore);
+    if (LoadedBefore) {
+      QVERIFY(Load(At("a.bmp")));
+      FForm->TrackBar1->Position = 25;
+    }
+    // 20000 x 20000 pixels of 24 bits, 1.2 GB, from a file of headers only.
+    QVERIFY(WriteBytes(At("huge.bmp"), Bmp24Headers(20000, 20000)));
+    TBoxSeen Box;
+    {
+      // Room for the picture and the dialog, not for the picture's copy too.
+      const TAddressSpaceLimit Limit(std::uint64_t(1600) << 20);
+      QVERIFY(Limit.Set());
+      TModalScript Script;
+      Script.Then(IsFileDialog, [&](QWidget* W) { TypeAndEnter(W, At("huge.bmp")); })
+          .Then(IsMessageBox, [&](QWidget* W) {
+            auto* MessageBox = static_cast<QMessageBox*>(W);
+            Box = {MessageBox->windowTitle(), MessageBox->text(), MessageBox->icon()};
+            QTest::keyClick(W->windowHandle(), Qt::Key_Return);
+          });
+      Click(FForm->Button1);
+      VERIFY_MODALS(Script);
+    }
+    QCOMPARE(Box.Text, QStringLiteral("System Error.  Code: 12.\nCannot allocate memory."));
+    QCOMPARE(Box.Icon, QMessageBox::Critical);
+    VerifyStartState();
+    // The adjusted view shows nothing but its background.
+    const QImage Shot = WidgetOf(*FForm->Image2)->grab().toImage();
+    QCOMPARE(Shot.pixel(Shot.width() / 2, Shot.height() / 2), Shot.pixel(0, 0));
+    // A later Load works as ever.
+    QVERIFY(Load(At("a.bmp")));
+    VerifyLoadedAt(0);
   }
 
   void Save_data() {
