@@ -116,6 +116,19 @@ class TCommandsTest : public QObject {
     return Script.Done() && Script.Unexpected().isEmpty();
   }
 
+  // Clicks Load, confirms Path, and answers the error box that follows, which Box gets.
+  void LoadFailing(const QString& Path, TBoxSeen& Box) {
+    TModalScript Script;
+    Script.Then(IsFileDialog, [&](QWidget* W) { TypeAndEnter(W, Path); })
+        .Then(IsMessageBox, [&](QWidget* W) {
+          auto* MessageBox = static_cast<QMessageBox*>(W);
+          Box = {MessageBox->windowTitle(), MessageBox->text(), MessageBox->icon()};
+          QTest::keyClick(W->windowHandle(), Qt::Key_Return);
+        });
+    Click(FForm->Button1);
+    VERIFY_MODALS(Script);
+  }
+
   // The state a completed load of a.bmp followed by a slider move to Offset leaves.
   void VerifyLoadedAt(int Offset) {
     QVERIFY(FForm->Button1->Enabled);
@@ -283,15 +296,9 @@ private slots:
       FForm->TrackBar1->Position = 25;
     }
     TBoxSeen Box;
-    TModalScript Script;
-    Script.Then(IsFileDialog, [&](QWidget* W) { TypeAndEnter(W, Expand(Typed)); })
-        .Then(IsMessageBox, [&](QWidget* W) {
-          auto* MessageBox = static_cast<QMessageBox*>(W);
-          Box = {MessageBox->windowTitle(), MessageBox->text(), MessageBox->icon()};
-          QTest::keyClick(W->windowHandle(), Qt::Key_Return);
-        });
-    Click(FForm->Button1);
-    VERIFY_MODALS(Script);
+    LoadFailing(Expand(Typed), Box);
+    if (QTest::currentTestFailed())
+      return;
     QCOMPARE(Box.Text, Expand(Message));
     QCOMPARE(Box.Title, QString::fromStdString(Application->Title));
     QCOMPARE(Box.Icon, QMessageBox::Critical);
@@ -321,16 +328,10 @@ private slots:
       // Room for the picture and the dialog, not for the picture's copy too.
       const TAddressSpaceLimit Limit(std::uint64_t(1600) << 20);
       QVERIFY(Limit.Set());
-      TModalScript Script;
-      Script.Then(IsFileDialog, [&](QWidget* W) { TypeAndEnter(W, At("huge.bmp")); })
-          .Then(IsMessageBox, [&](QWidget* W) {
-            auto* MessageBox = static_cast<QMessageBox*>(W);
-            Box = {MessageBox->windowTitle(), MessageBox->text(), MessageBox->icon()};
-            QTest::keyClick(W->windowHandle(), Qt::Key_Return);
-          });
-      Click(FForm->Button1);
-      VERIFY_MODALS(Script);
+      LoadFailing(At("huge.bmp"), Box);
     }
+    if (QTest::currentTestFailed())
+      return;
     QCOMPARE(Box.Text, QStringLiteral("System Error.  Code: 12.\nCannot allocate memory."));
     QCOMPARE(Box.Icon, QMessageBox::Critical);
     VerifyStartState();
