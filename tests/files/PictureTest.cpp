@@ -3,7 +3,6 @@
 
 #include "Picture.h"
 #include "BmpTestSupport.h"
-#include "BmpWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +137,11 @@ TEST_F(PictureFiles, LoadedPixelsAreTheFiles) {
 TEST_F(PictureFiles, SaveThenLoadThroughThePicture) {
   ASSERT_EQ(Load(Write("a.bmp", SmallBmp())), "");
   Picture.SaveToFile(Dir + "copy.bmp");
-  EXPECT_EQ(ReadFileBytes(Dir + "copy.bmp"), SaveBmpToMemory(Picture.Bitmap()));
+  TBytes Want;
+  Want.U8('B').U8('M').U32(62).U32(0).U32(54);
+  Want.U32(40).U32(2).U32(1).U16(1).U16(24).U32(0).U32(8).U32(2835).U32(1417).U32(0).U32(0);
+  Want.Raw({1, 2, 3, 4, 5, 6, 0, 0});
+  EXPECT_EQ(ReadFileBytes(Dir + "copy.bmp"), Want.Data);
 }
 
 } // namespace

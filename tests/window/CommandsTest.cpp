@@ -266,7 +266,8 @@ private slots:
     Click(FForm->Button1);
     VERIFY_MODALS(Script);
     QCOMPARE(Box.Text, Expand(Message));
-    QCOMPARE(Box.Title, QString::fromStdString(Application->Title));
+    // The title the program takes from its file's name.
+    QCOMPARE(Box.Title, QStringLiteral("Commandstest"));
     QCOMPARE(Box.Icon, QMessageBox::Critical);
     if (LoadedBefore)
       VerifyLoadedAt(25);
