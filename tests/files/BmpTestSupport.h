@@ -134,12 +134,6 @@ inline std::string OutOfMemoryMessage() {
   }
 }
 
-// Whether Message is one the reader may refuse a file with.
-inline bool IsReadMessage(const std::string& Message) {
-  return Message == "Bitmap image is not valid" || Message == "Stream read error" ||
-         Message == OutOfMemoryMessage();
-}
-
 inline std::vector<std::uint8_t> ReadFileBytes(const std::string& Path) {
   std::ifstream In(Path, std::ios::binary);
   return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
@@ -159,7 +153,7 @@ struct TSuiteFile {
 };
 
 inline void PrintTo(const TSuiteFile& F, std::ostream* Out) {
-  *Out << (F.Set.empty() ? "(no suite)" : F.Set + "/" + F.Name);
+  *Out << (F.Set.empty() ? "SuiteMissing" : F.Set + "/" + F.Name);
 }
 
 // The manifest's rows, or none when the suite is not there.

@@ -145,7 +145,7 @@ private slots:
     QFETCH(QString, Title);
     if (Saving)
       QVERIFY(Load(At("a.bmp")));
-    QString SeenTitle, Suffix;
+    QString SeenTitle = NotSeen, Suffix = NotSeen;
     QStringList Filters;
     TModalScript Script;
     Script.Then(IsFileDialog, [&](QWidget* W) {
@@ -301,7 +301,7 @@ private slots:
     const QByteArray SourceBytes = ReadBytes(At(Source));
     QVERIFY(Load(At(Source)));
     FForm->TrackBar1->Position = Offset;
-    QString StartName = QStringLiteral("unseen");
+    QString StartName = NotSeen;
     TModalScript Script;
     Script.Then(IsFileDialog, [&](QWidget* W) {
       StartName = FileNameEdit(W)->text();
@@ -326,7 +326,7 @@ private slots:
     QVERIFY(Load(At("a.bmp")));
     QVERIFY(Load(At("b.bmp")));
     FForm->TrackBar1->Position = -30;
-    QString SaveStart, SaveAgain, LoadAgain;
+    QString SaveStart = NotSeen, SaveAgain = NotSeen, LoadAgain = NotSeen;
     TModalScript Script;
     Script
         .Then(IsFileDialog,
