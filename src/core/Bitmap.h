@@ -17,7 +17,7 @@ struct TBitFields {
   bool operator==(const TBitFields&) const = default;
 };
 
-// Where pixel blocks come from in a test that fences or counts them; the program never sets one.
+// Where pixel blocks come from in a test that fences them; the program never sets one.
 // Allocate gives Size zeroed bytes or null; Free takes back a block it gave, with its size.
 struct TPixelStorage {
   std::uint8_t* (*Allocate)(std::size_t Size);
