@@ -26,7 +26,7 @@ std::uint64_t VmPeak() {
 }
 
 struct TChildLoad {
-  std::string Message; // empty when the file loaded
+  std::string Gave;
   std::uint64_t Growth = 0;
 };
 
@@ -40,8 +40,7 @@ TChildLoad LoadInChild(const std::vector<std::uint8_t>& Data, std::uint64_t MaxP
     ::close(Pipe[0]);
     const std::uint64_t Before = VmPeak();
     const TOutcome Out = LoadBytes(Data, MaxPixelBytes);
-    const std::string Report =
-        std::to_string(VmPeak() - Before) + "\n" + (Out.Loaded ? "" : Out.Message);
+    const std::string Report = std::to_string(VmPeak() - Before) + "\n" + Gave(Out);
     const bool Written = ::write(Pipe[1], Report.data(), Report.size()) == ssize_t(Report.size());
     ::_exit(Written ? 0 : 1);
   }
@@ -59,7 +58,7 @@ TChildLoad LoadInChild(const std::vector<std::uint8_t>& Data, std::uint64_t MaxP
   if (Newline == std::string::npos)
     return {"no report", 0};
   Result.Growth = std::stoull(Report.substr(0, Newline));
-  Result.Message = Report.substr(Newline + 1);
+  Result.Gave = Report.substr(Newline + 1);
   return Result;
 }
 
@@ -85,7 +84,7 @@ struct TAllocationCase {
   const char* Name;
   std::vector<std::uint8_t> Data;
   std::uint64_t MaxPixelBytes;
-  std::string Message;    // "" when the file loads, "out of memory" for the system's message
+  std::string Gives;
   std::uint64_t Asked;    // what the header asks to allocate
   std::uint64_t AtLeast;  // the peak must grow by this much, so that the probe is seen to work
   std::uint64_t LessThan; // and by less than this
@@ -100,7 +99,7 @@ class AllocationTest : public ::testing::TestWithParam<TAllocationCase> {};
 TEST_P(AllocationTest, TakesOnlyWhatTheChecksAllow) {
   const TAllocationCase& C = GetParam();
   const TChildLoad Load = LoadInChild(C.Data, C.MaxPixelBytes);
-  EXPECT_EQ(Load.Message, C.Message == "out of memory" ? OutOfMemoryMessage() : C.Message);
+  EXPECT_EQ(Load.Gave, C.Gives);
   RecordProperty("PeakGrowthBytes", std::to_string(Load.Growth));
   EXPECT_GE(Load.Growth, C.AtLeast) << "the header asks for " << C.Asked << " bytes";
   EXPECT_LT(Load.Growth, C.LessThan) << "the header asks for " << C.Asked << " bytes";
@@ -118,20 +117,21 @@ INSTANTIATE_TEST_SUITE_P(
     Headers, AllocationTest,
     ::testing::Values(
         TAllocationCase{"OverThePixelCap", Header(65535, 65535, 1), TBitmap::MaxPixelBytes,
-                        "out of memory", OverPixelCapBytes, 0, OverPixelCapBytes / 8},
+                        OutOfMemory, OverPixelCapBytes, 0, OverPixelCapBytes / 8},
         TAllocationCase{"AtThePixelCapIsAllocated", Header(20000, 20000, 1), TBitmap::MaxPixelBytes,
-                        "", AtPixelCapBytes, AtPixelCapBytes, AtPixelCapBytes + 16 * MiB},
-        TAllocationCase{"OverTheByteCap", Header(4000, 4000, 24), Bytes24 - 1, "out of memory",
-                        Bytes24, 0, Bytes24 / 8},
-        TAllocationCase{"AtTheByteCapIsAllocated", Header(4000, 4000, 24), Bytes24, "", Bytes24,
+                        Loads, AtPixelCapBytes, AtPixelCapBytes, AtPixelCapBytes + 16 * MiB},
+        TAllocationCase{"OverTheByteCap", Header(4000, 4000, 24), Bytes24 - 1, OutOfMemory, Bytes24,
+                        0, Bytes24 / 8},
+        TAllocationCase{"AtTheByteCapIsAllocated", Header(4000, 4000, 24), Bytes24, Loads, Bytes24,
                         Bytes24, Bytes24 + 16 * MiB},
         // The run data is read only as far as the file goes, not as far as the picture could need.
         TAllocationCase{"Rle8FarShorterThanItsPicture", Header(8000, 8000, 8, 1, 0, {}, {0, 1}),
-                        TBitmap::MaxPixelBytes, "", Rle8Bytes * 5, Rle8Bytes, Rle8Bytes + 16 * MiB},
+                        TBitmap::MaxPixelBytes, Loads, Rle8Bytes * 5, Rle8Bytes,
+                        Rle8Bytes + 16 * MiB},
         TAllocationCase{"ColourCountPastTheFile", Header(2, 2, 24, 0, 0xFFFFFFFF, FarOffBits),
-                        TBitmap::MaxPixelBytes, "Stream read error", FarOffBits, 0, 16 * MiB},
+                        TBitmap::MaxPixelBytes, ReadError, FarOffBits, 0, 16 * MiB},
         TAllocationCase{"Rle8ColourCountPastTheFile", Header(2, 2, 8, 1, 0xFFFFFFFF, FarOffBits),
-                        TBitmap::MaxPixelBytes, "Stream read error", FarOffBits, 0, 16 * MiB}),
+                        TBitmap::MaxPixelBytes, ReadError, FarOffBits, 0, 16 * MiB}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace

@@ -15,7 +15,7 @@ using namespace BmpTest;
 const std::string Folder = FUZZ_REGRESSIONS_DIR;
 
 struct TKeptFile {
-  std::string Name, Gives; // "loads", "out of memory" or the message it is refused with
+  std::string Name, Gives; // in the words of Gave
 };
 
 void PrintTo(const TKeptFile& F, std::ostream* Out) {
@@ -56,8 +56,7 @@ TEST_P(KeptFileTest, GivesWhatItIsListedWith) {
   const std::vector<std::uint8_t> Data = ReadFileBytes(Folder + "/" + F.Name);
   ASSERT_FALSE(Data.empty()) << F.Name << " is missing or empty";
   const TOutcome Out = LoadBytes(Data);
-  const std::string Want = F.Gives == "out of memory" ? OutOfMemoryMessage() : F.Gives;
-  EXPECT_EQ(Out.Loaded ? std::string("loads") : Out.Message, Want);
+  EXPECT_EQ(Gave(Out), F.Gives);
 }
 
 INSTANTIATE_TEST_SUITE_P(Folder, KeptFileTest, ::testing::ValuesIn(Listed()), [](const auto& Info) {

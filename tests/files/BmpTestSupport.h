@@ -206,6 +206,20 @@ inline std::vector<TSuiteFile> SuiteRows(const std::vector<std::string>& Sets) {
     }                                                                                              \
   } while (false)
 
+// The words the tests' tables give a load's outcome in: Loads, OutOfMemory for the system's
+// out-of-memory message, or the message itself.
+inline constexpr const char* Loads = "loads";
+inline constexpr const char* OutOfMemory = "out of memory";
+inline constexpr const char* NotValid = "Bitmap image is not valid";
+inline constexpr const char* ReadError = "Stream read error";
+
+// What a load gave, in those words.
+inline std::string Gave(const TOutcome& Out) {
+  if (Out.Loaded)
+    return Loads;
+  return Out.Message == OutOfMemoryMessage() ? OutOfMemory : Out.Message;
+}
+
 // Names usable as GoogleTest parameter names.
 inline std::string RowName(const TSuiteFile& F) {
   if (F.Set.empty())
