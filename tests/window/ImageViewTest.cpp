@@ -319,6 +319,7 @@ private slots:
     QCOMPARE(Bitmap.Stride() % TFencedPixels::PageSize(), std::size_t(0));
     for (int I = 0; BitCount == 8 && I < 256; ++I)
       Bitmap.Palette.push_back({std::uint8_t(I), std::uint8_t(255 - I), std::uint8_t(I / 2), 0});
+    // Neighbouring bytes differ by 7 and no entry has equal channels, so no pixel is grey.
     for (int Y = 0; Y < H; ++Y)
       for (std::size_t X = 0; X < Bitmap.Stride(); ++X)
         Bitmap.ScanLine(Y)[X] = std::uint8_t(X * 7 + std::size_t(Y) * 13);
@@ -339,8 +340,8 @@ private slots:
     const QRgb Unpainted = qRgb(255, 0, 255);
     Shot.fill(Unpainted);
     Fence = {Bitmap.Bits(), Bitmap.BitsSize(), Bitmap.Stride(), H, First, Last, Bitmap.TopDown()};
-    struct sigaction Catch {
-    }, Before{};
+    struct sigaction Catch = {};
+    struct sigaction Before = {};
     Catch.sa_sigaction = OnProtectedRead;
     Catch.sa_flags = SA_SIGINFO;
     sigaction(SIGSEGV, &Catch, &Before);
@@ -352,13 +353,16 @@ private slots:
       TFencedPixels::Protect(Bitmap.ScanLine(Y), Bitmap.Stride(), true);
     sigaction(SIGSEGV, &Before, nullptr);
 
-    // The picture covers the whole view, so every painted pixel is the picture's.
+    // The picture covers the whole view, so every pixel of the strip is the picture's: never
+    // grey like the view's background, and never the colour the shot started with.
     const QRect Painted(Strip.topLeft() * Scale, Strip.size() * Scale);
     for (int Y = Painted.top(); Y <= Painted.bottom(); ++Y)
-      for (int X = Painted.left(); X <= Painted.right(); ++X)
-        if (Shot.pixel(X, Y) == Unpainted)
-          QFAIL(
-              qPrintable(QString("device pixel %1,%2 of the strip was not painted").arg(X).arg(Y)));
+      for (int X = Painted.left(); X <= Painted.right(); ++X) {
+        const QRgb C = Shot.pixel(X, Y);
+        if (C == Unpainted || (qRed(C) == qGreen(C) && qGreen(C) == qBlue(C)))
+          QFAIL(qPrintable(
+              QString("device pixel %1,%2 is not the picture's: %3").arg(X).arg(Y).arg(C, 0, 16)));
+      }
   }
 
   // A picture's change notice asks for a repaint; the view paints only once the loop serves it.
