@@ -34,8 +34,10 @@ struct TChildLoad {
 TChildLoad LoadInChild(const std::vector<std::uint8_t>& Data, std::uint64_t MaxPixelBytes) {
   int Pipe[2];
   if (::pipe(Pipe) != 0)
-    ADD_FAILURE() << "no pipe";
+    return {"no pipe", 0};
   const pid_t Child = ::fork();
+  if (Child < 0)
+    return {"no child", 0};
   if (Child == 0) {
     ::close(Pipe[0]);
     const std::uint64_t Before = VmPeak();
