@@ -19,11 +19,14 @@ std::size_t RoundUp(std::size_t Value, std::size_t Unit) {
   return (Value + Unit - 1) / Unit * Unit;
 }
 
+const TPixelStorage* TestStorage = nullptr;
+
 } // namespace
 
 TPixelBuffer::TPixelBuffer(TPixelBuffer&& Other) noexcept
     : FData(std::exchange(Other.FData, nullptr)), FSize(std::exchange(Other.FSize, 0)),
-      FCapacity(std::exchange(Other.FCapacity, 0)), FMapped(std::exchange(Other.FMapped, false)) {}
+      FCapacity(std::exchange(Other.FCapacity, 0)), FMapped(std::exchange(Other.FMapped, false)),
+      FStorage(std::exchange(Other.FStorage, nullptr)) {}
 
 TPixelBuffer& TPixelBuffer::operator=(TPixelBuffer&& Other) noexcept {
   if (this != &Other) {
@@ -32,6 +35,7 @@ TPixelBuffer& TPixelBuffer::operator=(TPixelBuffer&& Other) noexcept {
     FSize = std::exchange(Other.FSize, 0);
     FCapacity = std::exchange(Other.FCapacity, 0);
     FMapped = std::exchange(Other.FMapped, false);
+    FStorage = std::exchange(Other.FStorage, nullptr);
   }
   return *this;
 }
@@ -40,20 +44,35 @@ TPixelBuffer::~TPixelBuffer() {
   Release();
 }
 
+void TPixelBuffer::UseStorage(const TPixelStorage* Storage) noexcept {
+  TestStorage = Storage;
+}
+
 void TPixelBuffer::Release() noexcept {
-  if (FMapped)
+  if (FStorage)
+    FStorage->Free(FData, FCapacity);
+  else if (FMapped)
     munmap(FData, FCapacity);
   else
     std::free(FData);
   FData = nullptr;
   FSize = FCapacity = 0;
   FMapped = false;
+  FStorage = nullptr;
 }
 
 void TPixelBuffer::Allocate(std::size_t Size) {
   Release();
   if (Size == 0)
     return;
+  if (TestStorage) {
+    FData = TestStorage->Allocate(Size);
+    if (!FData)
+      RaiseLastOSError(ENOMEM);
+    FSize = FCapacity = Size;
+    FStorage = TestStorage;
+    return;
+  }
   if (Size < MapThreshold) {
     FData = static_cast<std::uint8_t*>(std::calloc(1, Size));
     if (!FData)

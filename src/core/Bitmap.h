@@ -17,9 +17,20 @@ struct TBitFields {
   bool operator==(const TBitFields&) const = default;
 };
 
+// Where pixel blocks come from in a test that fences them; the program never sets one.
+// Allocate gives Size zeroed bytes or null; Free takes back a block it gave, with its size.
+struct TPixelStorage {
+  std::uint8_t* (*Allocate)(std::size_t Size);
+  void (*Free)(std::uint8_t* Data, std::size_t Size);
+};
+
 // Pixel storage that starts zeroed; large blocks come straight from the kernel.
 class TPixelBuffer {
 public:
+  // Blocks allocated from now on come from Storage, or from the system again when it is null;
+  // each block goes back to where it came from.
+  static void UseStorage(const TPixelStorage* Storage) noexcept;
+
   TPixelBuffer() = default;
   TPixelBuffer(const TPixelBuffer&) = delete;
   TPixelBuffer& operator=(const TPixelBuffer&) = delete;
@@ -43,6 +54,7 @@ private:
   std::size_t FSize = 0;
   std::size_t FCapacity = 0;
   bool FMapped = false;
+  const TPixelStorage* FStorage = nullptr; // the test storage that gave FData, if any
 };
 
 // A device-independent bitmap held at the depth it was read with.

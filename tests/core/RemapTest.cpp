@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -108,25 +109,37 @@ TEST(RemapScalarTest, EveryByteIsItsTableEntry) {
       }
 }
 
-struct TForm {
+struct TRemapForm {
   const char* Name;
   TRemapPath Path;
 };
 
-void PrintTo(const TForm& F, std::ostream* Out) {
+void PrintTo(const TRemapForm& F, std::ostream* Out) {
   *Out << F.Name;
 }
 
-// Forces a form for one test and puts the one before it back.
-class TForcedForm : public ::testing::TestWithParam<TForm> {
+// Forces a form for one test and puts the one before it back. Each form says whether it was
+// proved on this processor, in the test's properties and in a line that the test log keeps.
+class TForcedForm : public ::testing::TestWithParam<TRemapForm> {
 protected:
   void SetUp() override {
     Previous = ActiveRemapPath();
-    if (!ForceRemapPath(GetParam().Path))
+    if (!ForceRemapPath(GetParam().Path)) {
+      Report("not run, this processor lacks it");
       GTEST_SKIP() << "this processor cannot run the " << GetParam().Name << " form";
+    }
     ASSERT_EQ(ActiveRemapPath(), GetParam().Path);
   }
-  void TearDown() override { ForceRemapPath(Previous); }
+  void TearDown() override {
+    ForceRemapPath(Previous);
+    if (!IsSkipped())
+      Report(HasFailure() ? "FAILED" : "proved byte for byte against the plain loop");
+  }
+  void Report(const std::string& Outcome) {
+    const std::string Name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    RecordProperty("RemapForm", std::string(GetParam().Name) + ": " + Outcome);
+    std::printf("remap form %s in %s: %s\n", GetParam().Name, Name.c_str(), Outcome.c_str());
+  }
   TRemapPath Previous = TRemapPath::Scalar;
 };
 
@@ -189,14 +202,14 @@ TEST_P(AdjustFormTest, MatchesTheScalarAdjustment) {
 const auto FormName = [](const auto& Info) { return std::string(Info.param.Name); };
 
 INSTANTIATE_TEST_SUITE_P(Simd, RemapFormTest,
-                         ::testing::Values(TForm{"Avx2", TRemapPath::Avx2},
-                                           TForm{"Avx512Vbmi", TRemapPath::Avx512Vbmi}),
+                         ::testing::Values(TRemapForm{"Avx2", TRemapPath::Avx2},
+                                           TRemapForm{"Avx512Vbmi", TRemapPath::Avx512Vbmi}),
                          FormName);
 
 INSTANTIATE_TEST_SUITE_P(All, AdjustFormTest,
-                         ::testing::Values(TForm{"Scalar", TRemapPath::Scalar},
-                                           TForm{"Avx2", TRemapPath::Avx2},
-                                           TForm{"Avx512Vbmi", TRemapPath::Avx512Vbmi}),
+                         ::testing::Values(TRemapForm{"Scalar", TRemapPath::Scalar},
+                                           TRemapForm{"Avx2", TRemapPath::Avx2},
+                                           TRemapForm{"Avx512Vbmi", TRemapPath::Avx512Vbmi}),
                          FormName);
 
 } // namespace

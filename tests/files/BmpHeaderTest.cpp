@@ -13,11 +13,6 @@ namespace {
 
 using namespace BmpTest;
 
-constexpr const char* NotValid = "Bitmap image is not valid";
-constexpr const char* ReadError = "Stream read error";
-constexpr const char* OutOfMemory = "<out of memory>";
-constexpr const char* Loads = nullptr;
-
 // An 8-bit 3 x 2 picture with a colour table of 4 entries.
 TBmpFields Base() {
   TBmpFields F;
@@ -391,15 +386,9 @@ TEST_P(HeaderTest, LoadsOrIsRefusedWithItsMessage) {
   if (C.Patch)
     C.Patch(Data);
   const TOutcome Out = LoadBytes(Data);
-  if (C.Expected == Loads) {
-    ASSERT_TRUE(Out.Loaded) << Out.Message;
-    if (C.Check)
-      C.Check(Out.Bitmap);
-  } else {
-    EXPECT_FALSE(Out.Loaded);
-    EXPECT_EQ(Out.Message,
-              std::string(C.Expected) == OutOfMemory ? OutOfMemoryMessage() : C.Expected);
-  }
+  ASSERT_EQ(Gave(Out), C.Expected);
+  if (C.Check && Out.Loaded)
+    C.Check(Out.Bitmap);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mutations, HeaderTest, ::testing::ValuesIn(Cases()),

@@ -19,7 +19,7 @@ using namespace BmpTest;
 // The suite files this reader refuses; every other one must load.
 struct TRefusal {
   const char* File;
-  const char* Message; // nullptr: the system's out-of-memory error
+  const char* Message; // or OutOfMemory
 };
 
 const TRefusal Refusals[] = {
@@ -32,7 +32,7 @@ const TRefusal Refusals[] = {
     {"b/badheadersize.bmp", "Bitmap image is not valid"},
     {"b/badplanes.bmp", "Bitmap image is not valid"},
     {"b/badwidth.bmp", "Bitmap image is not valid"},
-    {"b/reallybig.bmp", nullptr},
+    {"b/reallybig.bmp", OutOfMemory},
     {"b/rletopdown.bmp", "Bitmap image is not valid"},
     {"x/ba-bm.bmp", "Bitmap image is not valid"}, // an OS/2 bitmap array, not a bitmap
 };
@@ -139,8 +139,7 @@ TEST_P(SuiteTest, LoadsOrIsRefusedAsPinned) {
   EXPECT_EQ(FromFile.Message, FromMemory.Message);
 
   if (const TRefusal* R = RefusalFor(F)) {
-    EXPECT_FALSE(FromFile.Loaded) << F.Note;
-    EXPECT_EQ(FromFile.Message, R->Message ? R->Message : OutOfMemoryMessage());
+    EXPECT_EQ(Gave(FromFile), R->Message) << F.Note;
     Tally.Refused += !FromFile.Loaded;
     return;
   }

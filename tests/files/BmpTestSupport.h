@@ -134,12 +134,6 @@ inline std::string OutOfMemoryMessage() {
   }
 }
 
-// Whether Message is one the reader may refuse a file with.
-inline bool IsReadMessage(const std::string& Message) {
-  return Message == "Bitmap image is not valid" || Message == "Stream read error" ||
-         Message == OutOfMemoryMessage();
-}
-
 inline std::vector<std::uint8_t> ReadFileBytes(const std::string& Path) {
   std::ifstream In(Path, std::ios::binary);
   return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
@@ -159,7 +153,7 @@ struct TSuiteFile {
 };
 
 inline void PrintTo(const TSuiteFile& F, std::ostream* Out) {
-  *Out << (F.Set.empty() ? "(no suite)" : F.Set + "/" + F.Name);
+  *Out << (F.Set.empty() ? "SuiteMissing" : F.Set + "/" + F.Name);
 }
 
 // The manifest's rows, or none when the suite is not there.
@@ -211,6 +205,20 @@ inline std::vector<TSuiteFile> SuiteRows(const std::vector<std::string>& Sets) {
       GTEST_SKIP() << "The BMP Suite is missing at " << ::BmpTest::SuiteDir();                     \
     }                                                                                              \
   } while (false)
+
+// The words the tests' tables give a load's outcome in: Loads, OutOfMemory for the system's
+// out-of-memory message, or the message itself.
+inline constexpr const char* Loads = "loads";
+inline constexpr const char* OutOfMemory = "out of memory";
+inline constexpr const char* NotValid = "Bitmap image is not valid";
+inline constexpr const char* ReadError = "Stream read error";
+
+// What a load gave, in those words.
+inline std::string Gave(const TOutcome& Out) {
+  if (Out.Loaded)
+    return Loads;
+  return Out.Message == OutOfMemoryMessage() ? OutOfMemory : Out.Message;
+}
 
 // Names usable as GoogleTest parameter names.
 inline std::string RowName(const TSuiteFile& F) {

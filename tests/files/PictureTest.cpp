@@ -3,7 +3,6 @@
 
 #include "Picture.h"
 #include "BmpTestSupport.h"
-#include "BmpWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +31,7 @@ protected:
     return Dir + Name;
   }
 
-  // Loads Name into a picture that already holds a 1 x 1 picture; gives the error, if any.
+  // Loads Name into a picture that already holds a 1 x 1 picture; gives Loads or the error.
   std::string Load(const std::string& Path) {
     Picture.OnChange = [this] { ++Changes; };
     try {
@@ -40,7 +39,7 @@ protected:
     } catch (const Exception& E) {
       return E.Message();
     }
-    return "";
+    return Loads;
   }
 
   std::string Dir;
@@ -61,7 +60,7 @@ struct TLoadCase {
   const char* Name;
   const char* File;     // written into the folder with the content below
   const char* Contents; // "bmp": a valid picture; "dir": a folder; "fifo": a named pipe; "-": none
-  const char* Expected; // the message, with {} for the path; "" when it loads
+  const char* Expected; // the message, with {} for the path; or Loads
 };
 
 void PrintTo(const TLoadCase& C, std::ostream* Out) {
@@ -88,7 +87,7 @@ TEST_P(LoadTest, ChoosesReaderByExtension) {
   if (const auto At = Expected.find("{}"); At != std::string::npos)
     Expected.replace(At, 2, Path);
   EXPECT_EQ(Load(Path), Expected);
-  if (Expected.empty()) {
+  if (Expected == Loads) {
     EXPECT_EQ(Changes, 1);
     EXPECT_NE(Picture.Bitmap().Width(), 1);
   } else {
@@ -101,8 +100,8 @@ TEST_P(LoadTest, ChoosesReaderByExtension) {
 INSTANTIATE_TEST_SUITE_P(
     Files, LoadTest,
     ::testing::Values(
-        TLoadCase{"Bmp", "a.bmp", "bmp", ""}, TLoadCase{"BmpInCapitals", "a.BMP", "bmp", ""},
-        TLoadCase{"BmpMixedCase", "a.bMp", "bmp", ""},
+        TLoadCase{"Bmp", "a.bmp", "bmp", Loads}, TLoadCase{"BmpInCapitals", "a.BMP", "bmp", Loads},
+        TLoadCase{"BmpMixedCase", "a.bMp", "bmp", Loads},
         TLoadCase{"LastDotCounts", "a.bmp.txt", "bmp", "Unknown picture file extension (.txt)"},
         TLoadCase{"IconIsRefused", "a.ico", "bmp", "Unknown picture file extension (.ico)"},
         TLoadCase{"MetafileKeepsItsCase", "a.WMF", "bmp", "Unknown picture file extension (.WMF)"},
@@ -114,20 +113,19 @@ INSTANTIATE_TEST_SUITE_P(
         TLoadCase{"MissingFile", "missing.bmp", "-", "Cannot open file {}"},
         TLoadCase{"Folder", "folder.bmp", "dir", "Cannot open file {}"},
         TLoadCase{"NamedPipeIsNotWaitedOn", "pipe.bmp", "fifo", "Cannot open file {}"},
-        TLoadCase{"TextFile", "text.bmp", "This is not a picture at all.",
-                  "Bitmap image is not valid"},
-        TLoadCase{"ShortTextFile", "short.bmp", "BM", "Stream read error"}),
+        TLoadCase{"TextFile", "text.bmp", "This is not a picture at all.", NotValid},
+        TLoadCase{"ShortTextFile", "short.bmp", "BM", ReadError}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(PictureFiles, EmptyFileGivesEmptyPicture) {
   Picture.Bitmap().SetSize(4, 4, 24);
-  EXPECT_EQ(Load(Write("empty.bmp", {})), "");
+  EXPECT_EQ(Load(Write("empty.bmp", {})), Loads);
   EXPECT_TRUE(Picture.Bitmap().Empty());
   EXPECT_EQ(Changes, 1);
 }
 
 TEST_F(PictureFiles, LoadedPixelsAreTheFiles) {
-  ASSERT_EQ(Load(Write("a.bmp", SmallBmp())), "");
+  ASSERT_EQ(Load(Write("a.bmp", SmallBmp())), Loads);
   const TBitmap& B = Picture.Bitmap();
   ASSERT_EQ(B.Width(), 2);
   ASSERT_EQ(B.BitCount(), 24);
@@ -136,9 +134,13 @@ TEST_F(PictureFiles, LoadedPixelsAreTheFiles) {
 }
 
 TEST_F(PictureFiles, SaveThenLoadThroughThePicture) {
-  ASSERT_EQ(Load(Write("a.bmp", SmallBmp())), "");
+  ASSERT_EQ(Load(Write("a.bmp", SmallBmp())), Loads);
   Picture.SaveToFile(Dir + "copy.bmp");
-  EXPECT_EQ(ReadFileBytes(Dir + "copy.bmp"), SaveBmpToMemory(Picture.Bitmap()));
+  TBytes Want;
+  Want.U8('B').U8('M').U32(62).U32(0).U32(54);
+  Want.U32(40).U32(2).U32(1).U16(1).U16(24).U32(0).U32(8).U32(2835).U32(1417).U32(0).U32(0);
+  Want.Raw({1, 2, 3, 4, 5, 6, 0, 0});
+  EXPECT_EQ(ReadFileBytes(Dir + "copy.bmp"), Want.Data);
 }
 
 } // namespace

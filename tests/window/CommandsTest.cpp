@@ -185,7 +185,7 @@ private slots:
     QFETCH(QString, Title);
     if (Saving)
       QVERIFY(Load(At("a.bmp")));
-    QString SeenTitle, Suffix;
+    QString SeenTitle = NotSeen, Suffix = NotSeen;
     QStringList Filters;
     TModalScript Script;
     Script.Then(IsFileDialog, [&](QWidget* W) {
@@ -300,7 +300,8 @@ private slots:
     if (QTest::currentTestFailed())
       return;
     QCOMPARE(Box.Text, Expand(Message));
-    QCOMPARE(Box.Title, QString::fromStdString(Application->Title));
+    // The title the program takes from its file's name.
+    QCOMPARE(Box.Title, QStringLiteral("Commandstest"));
     QCOMPARE(Box.Icon, QMessageBox::Critical);
     if (LoadedBefore)
       VerifyLoadedAt(25);
@@ -369,7 +370,7 @@ private slots:
     const QByteArray SourceBytes = ReadBytes(At(Source));
     QVERIFY(Load(At(Source)));
     FForm->TrackBar1->Position = Offset;
-    QString StartName = QStringLiteral("unseen");
+    QString StartName = NotSeen;
     TModalScript Script;
     Script.Then(IsFileDialog, [&](QWidget* W) {
       StartName = FileNameEdit(W)->text();
@@ -394,7 +395,7 @@ private slots:
     QVERIFY(Load(At("a.bmp")));
     QVERIFY(Load(At("b.bmp")));
     FForm->TrackBar1->Position = -30;
-    QString SaveStart, SaveAgain, LoadAgain;
+    QString SaveStart = NotSeen, SaveAgain = NotSeen, LoadAgain = NotSeen;
     TModalScript Script;
     Script
         .Then(IsFileDialog,

@@ -12,6 +12,9 @@
 #include <functional>
 #include <vector>
 
+// What a text read from a window holds until the window has been seen.
+inline const QString NotSeen = QStringLiteral("(not seen)");
+
 using TModalMatch = std::function<bool(QWidget*)>;
 using TModalStep = std::function<void(QWidget*)>;
 

@@ -1,6 +1,7 @@
 // What the image views show: pictures of every depth, centred and clipped, one picture pixel to
 // one logical pixel, without smoothing at any screen scale; and when they repaint.
 
+#include "FencedPixels.h"
 #include "WindowTestMain.h"
 
 #include <QScreen>
@@ -9,8 +10,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <unistd.h>
 #include <vector>
 
 Q_DECLARE_METATYPE(TBitFields)
@@ -146,6 +150,32 @@ QString CompareView(TImage* Image, QPoint Origin, const TPicturePixels& Picture)
                  Pane->palette().color(QPalette::Window).rgb());
 }
 
+// While a protected paint runs, a read of a protected row names the row and ends the program.
+struct TRowFence {
+  const std::uint8_t* Begin = nullptr;
+  std::size_t Bytes = 0, Stride = 0;
+  int Height = 0, First = 0, Last = 0;
+  bool TopDown = false;
+};
+TRowFence Fence;
+
+void OnProtectedRead(int, siginfo_t* Info, void*) {
+  const auto* At = static_cast<const std::uint8_t*>(Info->si_addr);
+  char Text[200];
+  int Length = 0;
+  if (At >= Fence.Begin && At < Fence.Begin + Fence.Bytes) {
+    const int Stored = int(std::size_t(At - Fence.Begin) / Fence.Stride);
+    Length = std::snprintf(
+        Text, sizeof Text, "painting read picture row %d; the view shows rows %d..%d at most\n",
+        Fence.TopDown ? Stored : Fence.Height - 1 - Stored, Fence.First, Fence.Last);
+  } else {
+    Length = std::snprintf(Text, sizeof Text, "painting faulted outside the picture\n");
+  }
+  if (::write(STDERR_FILENO, Text, std::size_t(Length)) < 0)
+    ::_exit(2);
+  ::_exit(1);
+}
+
 } // namespace
 
 class TImageViewTest : public QObject {
@@ -249,6 +279,90 @@ private slots:
     QCOMPARE(CompareView(Form1->Image1, QPoint(157, 139), Source), QString());
     QCOMPARE(CompareView(Form1->Image2, QPoint(163, 139), Shifted), QString());
     Form1->TrackBar1->Position = 0;
+  }
+
+  // A picture far larger than the view: painting reads only the rows that the painted part shows,
+  // with the picture centred, for the whole view and for strips of it repainted alone. Every
+  // other row is made unreadable while the view paints.
+  void ReadsOnlyVisibleRows_data() {
+    QTest::addColumn<QString>("ViewName");
+    QTest::addColumn<int>("BitCount");
+    QTest::addColumn<int>("StripTop"); // -1 for the whole view
+    QTest::addColumn<int>("StripHeight");
+    QTest::newRow("24-bit, the whole view") << "Image1" << 24 << -1 << 0;
+    QTest::newRow("8-bit, the whole view") << "Image1" << 8 << -1 << 0;
+    QTest::newRow("adjusted view, 24-bit, the whole view") << "Image2" << 24 << -1 << 0;
+    QTest::newRow("24-bit, a strip at the top") << "Image1" << 24 << 0 << 20;
+    QTest::newRow("8-bit, a strip in the middle") << "Image1" << 8 << 140 << 17;
+    QTest::newRow("adjusted view, 8-bit, a strip at the bottom") << "Image2" << 8 << 270 << 26;
+  }
+
+  void ReadsOnlyVisibleRows() {
+    QFETCH(QString, ViewName);
+    QFETCH(int, BitCount);
+    QFETCH(int, StripTop);
+    QFETCH(int, StripHeight);
+    TImage* Image = View(ViewName);
+    QWidget* ViewWidget = WidgetOf(*Image);
+    const QSize ViewSize = ViewWidget->size();
+    const QRect Strip = StripTop < 0 ? QRect(QPoint(0, 0), ViewSize)
+                                     : QRect(0, StripTop, ViewSize.width(), StripHeight);
+
+    // Rows of whole pages, so that each row can be protected alone.
+    const int H = 2000, W = int(TFencedPixels::PageSize()) * 8 / BitCount;
+    TBitmap& Bitmap = Image->Picture->Bitmap();
+    {
+      const TFencedPixels Pages;
+      Bitmap.Clear();
+      Bitmap.SetSize(W, H, BitCount);
+    }
+    QCOMPARE(Bitmap.Stride() % TFencedPixels::PageSize(), std::size_t(0));
+    for (int I = 0; BitCount == 8 && I < 256; ++I)
+      Bitmap.Palette.push_back({std::uint8_t(I), std::uint8_t(255 - I), std::uint8_t(I / 2), 0});
+    // Neighbouring bytes differ by 7 and no entry has equal channels, so no pixel is grey.
+    for (int Y = 0; Y < H; ++Y)
+      for (std::size_t X = 0; X < Bitmap.Stride(); ++X)
+        Bitmap.ScanLine(Y)[X] = std::uint8_t(X * 7 + std::size_t(Y) * 13);
+    Show(Image);
+    QTest::qWait(0);
+
+    // The rows a centred picture can show in the strip, one picture pixel to anything from one
+    // logical pixel to one device pixel, with a row either side for rounding.
+    const double Scale = ViewWidget->devicePixelRatioF();
+    const double Centre = ViewSize.height() / 2.0;
+    const double Top = Strip.top() - Centre, Bottom = Strip.bottom() + 1 - Centre;
+    const int First = std::max(0, int(std::floor(H / 2.0 + std::min(Top, Top * Scale))) - 1);
+    const int Last = std::min(H - 1, int(std::ceil(H / 2.0 + std::max(Bottom, Bottom * Scale))));
+    QVERIFY(First > 0 && Last < H - 1);
+
+    QImage Shot(ViewSize * Scale, QImage::Format_RGB32);
+    Shot.setDevicePixelRatio(Scale);
+    const QRgb Unpainted = qRgb(255, 0, 255);
+    Shot.fill(Unpainted);
+    Fence = {Bitmap.Bits(), Bitmap.BitsSize(), Bitmap.Stride(), H, First, Last, Bitmap.TopDown()};
+    struct sigaction Catch = {};
+    struct sigaction Before = {};
+    Catch.sa_sigaction = OnProtectedRead;
+    Catch.sa_flags = SA_SIGINFO;
+    sigaction(SIGSEGV, &Catch, &Before);
+    for (int Y = 0; Y < H; ++Y)
+      if (Y < First || Y > Last)
+        TFencedPixels::Protect(Bitmap.ScanLine(Y), Bitmap.Stride(), false);
+    ViewWidget->render(&Shot, Strip.topLeft(), QRegion(Strip));
+    for (int Y = 0; Y < H; ++Y)
+      TFencedPixels::Protect(Bitmap.ScanLine(Y), Bitmap.Stride(), true);
+    sigaction(SIGSEGV, &Before, nullptr);
+
+    // The picture covers the whole view, so every pixel of the strip is the picture's: never
+    // grey like the view's background, and never the colour the shot started with.
+    const QRect Painted(Strip.topLeft() * Scale, Strip.size() * Scale);
+    for (int Y = Painted.top(); Y <= Painted.bottom(); ++Y)
+      for (int X = Painted.left(); X <= Painted.right(); ++X) {
+        const QRgb C = Shot.pixel(X, Y);
+        if (C == Unpainted || (qRed(C) == qGreen(C) && qGreen(C) == qBlue(C)))
+          QFAIL(qPrintable(
+              QString("device pixel %1,%2 is not the picture's: %3").arg(X).arg(Y).arg(C, 0, 16)));
+      }
   }
 
   // A picture's change notice asks for a repaint; the view paints only once the loop serves it.

@@ -114,7 +114,7 @@ private slots:
     QFETCH(QString, AcceptText);
     auto Dialog = MakeDialog(Saving);
     Dialog->Title = "OPEN  BMP File";
-    QString Title, Accept;
+    QString Title = NotSeen, Accept = NotSeen;
     bool Resizable = false, CheckBox = true, PaneRightOfList = false;
     TModalScript Script;
     Script.Then(IsFileDialog, [&](QWidget* W) {
@@ -210,7 +210,7 @@ private slots:
       QVERIFY(WriteBytes(At(Existing), "not a picture"));
     auto Dialog = MakeDialog(Saving);
     Dialog->DefaultExt = "BMP";
-    QString StartFolder;
+    QString StartFolder = NotSeen;
     TModalScript Script;
     Script.Then(IsFileDialog, [&](QWidget* W) {
       StartFolder = static_cast<QFileDialog*>(W)->directory().absolutePath();
@@ -275,14 +275,14 @@ private slots:
   void OpensWithLastConfirmedName() {
     QFETCH(bool, Saving);
     auto Dialog = MakeDialog(Saving);
-    QString FirstName = QStringLiteral("unseen");
+    QString FirstName = NotSeen;
     TModalScript Script;
     Script.Then(IsFileDialog, [&](QWidget* W) {
       FirstName = FileNameEdit(W)->text();
       TypeAndEnter(W, Expand("%1/sub/first.bmp"));
     });
     QVERIFY(Dialog->Execute());
-    QString SecondName, SecondFolder;
+    QString SecondName = NotSeen, SecondFolder = NotSeen;
     Script.Then(IsFileDialog, [&](QWidget* W) {
       SecondName = FileNameEdit(W)->text();
       SecondFolder = static_cast<QFileDialog*>(W)->directory().absolutePath();
@@ -389,7 +389,7 @@ private slots:
 
   void PreviewWindowClosesOnEscape() {
     auto Dialog = MakeDialog(false);
-    QString Hint, Caption;
+    QString Hint = NotSeen, Caption = NotSeen;
     bool HasGlyph = false, Centred = false, ClosedByEscape = false;
     int BoxWidth = 0, PreviewWidth = 0;
     QImage Shown;
