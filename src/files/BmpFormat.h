@@ -3,7 +3,6 @@
 #include "Bitmap.h"
 #include "BmpStream.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
