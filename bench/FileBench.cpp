@@ -1,12 +1,14 @@
 // Loading and saving a 24 MP 24-bit BMP file, each beside its floor: a plain read of the same file
 // into a fresh buffer, and a plain write (flushed to the disk, as a save is) of the same bytes.
-// Qt's own BMP reader is the peer.
+// Qt's own BMP reader is the peer in a build with Qt.
 
 #include "BmpWriter.h"
 #include "Picture.h"
 
+#if HAVE_QT
 #include <QImage>
 #include <QString>
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -115,6 +117,7 @@ void WriteFile(benchmark::State& State) {
   SetBytes(State);
 }
 
+#if HAVE_QT
 void QImageLoad(benchmark::State& State) {
   const QString Name = QString::fromStdString(Files().Source());
   QImage Image;
@@ -124,16 +127,21 @@ void QImageLoad(benchmark::State& State) {
   }
   SetBytes(State);
 }
+#endif
 
 struct TFileBenchmark {
   const char* Name;
   void (*Function)(benchmark::State&);
 };
-constexpr TFileBenchmark Benchmarks[] = {{"Load/24MP", Load},
-                                         {"ReadFile/24MP", ReadFile},
-                                         {"Save/24MP", Save},
-                                         {"WriteFile/24MP", WriteFile},
-                                         {"QImageLoad/24MP", QImageLoad}};
+constexpr TFileBenchmark Benchmarks[] = {
+    {"Load/24MP", Load},
+    {"ReadFile/24MP", ReadFile},
+    {"Save/24MP", Save},
+    {"WriteFile/24MP", WriteFile},
+#if HAVE_QT
+    {"QImageLoad/24MP", QImageLoad},
+#endif
+};
 
 const bool Registered = [] {
   for (const TFileBenchmark& B : Benchmarks)

@@ -9,8 +9,10 @@ if(BRIGHTNESS_SANITIZE)
   target_link_options(brightness_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-find_package(GTest REQUIRED)
-include(GoogleTest)
+if(BRIGHTNESS_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
 
 # One GoogleTest program from one source file, linked to the given libraries.
 function(add_brightness_test name)

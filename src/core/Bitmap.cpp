@@ -112,18 +112,8 @@ void TPixelBuffer::Reserve(std::size_t Size) {
 }
 
 void TBitmap::SetSize(int Width, int Height, int BitCount, bool TopDown) {
-  switch (BitCount) {
-  case 1:
-  case 2:
-  case 4:
-  case 8:
-  case 16:
-  case 24:
-  case 32:
-    break;
-  default:
+  if (!IsSupportedBitCount(BitCount))
     throw Exception("Bitmap image is not valid");
-  }
   if (Width < 0 || Height < 0)
     throw Exception("Bitmap image is not valid");
   const std::uint64_t Stride = StrideFor(std::uint64_t(Width), unsigned(BitCount));

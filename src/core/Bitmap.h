@@ -67,6 +67,22 @@ public:
   static constexpr std::uint64_t MaxPixels = 400'000'000;
   static constexpr std::uint64_t MaxPixelBytes = 1'600'000'000;
 
+  // The depths a bitmap holds: 1, 2, 4 and 8 bits of colour table index, 16, 24 and 32 of colour.
+  static constexpr bool IsSupportedBitCount(int BitCount) {
+    switch (BitCount) {
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+      return true;
+    default:
+      return false;
+    }
+  }
+
   TBitmap() = default;
   TBitmap(const TBitmap& Source) { Assign(Source); }
   TBitmap& operator=(const TBitmap& Source) {

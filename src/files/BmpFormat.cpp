@@ -7,19 +7,6 @@
 
 namespace {
 
-std::uint16_t U16(const std::uint8_t* P) {
-  return static_cast<std::uint16_t>(P[0] | P[1] << 8);
-}
-
-std::uint32_t U32(const std::uint8_t* P) {
-  return std::uint32_t(P[0]) | std::uint32_t(P[1]) << 8 | std::uint32_t(P[2]) << 16 |
-         std::uint32_t(P[3]) << 24;
-}
-
-std::int32_t I32(const std::uint8_t* P) {
-  return static_cast<std::int32_t>(U32(P));
-}
-
 [[noreturn]] void NotValid() {
   throw Exception(BmpMessage::NotValid);
 }
@@ -46,7 +33,8 @@ bool KnownHeaderSize(std::uint32_t Size) {
   }
 }
 
-// The (compression, bit count) pairs this reader decodes; every other pair is refused.
+// The compressed (compression, bit count) pairs this reader decodes; uncompressed files may have
+// any depth a bitmap holds, and every other pair is refused.
 struct TLayoutRule {
   std::uint32_t Compression;
   unsigned BitCount;
@@ -54,13 +42,6 @@ struct TLayoutRule {
 };
 
 constexpr TLayoutRule LayoutRules[] = {
-    {BmpCompression::Rgb, 1, TBmpLayout::Indexed},
-    {BmpCompression::Rgb, 2, TBmpLayout::Indexed},
-    {BmpCompression::Rgb, 4, TBmpLayout::Indexed},
-    {BmpCompression::Rgb, 8, TBmpLayout::Indexed},
-    {BmpCompression::Rgb, 16, TBmpLayout::Direct},
-    {BmpCompression::Rgb, 24, TBmpLayout::Direct},
-    {BmpCompression::Rgb, 32, TBmpLayout::Direct},
     {BmpCompression::Rle8, 8, TBmpLayout::Rle8},
     {BmpCompression::Rle4, 4, TBmpLayout::Rle4},
     {BmpCompression::BitFields, 16, TBmpLayout::BitFields},
@@ -73,31 +54,31 @@ TBmpLayout LayoutFor(std::uint32_t Compression, unsigned BitCount, bool Os2V2) {
   // OS/2 2.x uses 3 and 4 for Huffman and RLE24, which are not decoded; it has no masks.
   if (Os2V2 && Compression > BmpCompression::Rle4)
     NotValid();
+  if (Compression == BmpCompression::Rgb && TBitmap::IsSupportedBitCount(int(BitCount)))
+    return BitCount <= 8 ? TBmpLayout::Indexed : TBmpLayout::Direct;
   for (const TLayoutRule& Rule : LayoutRules)
     if (Rule.Compression == Compression && Rule.BitCount == BitCount)
       return Rule.Layout;
   NotValid();
 }
 
-// Reads the masks of a BITFIELDS file, from inside a long header or from just after a 40-byte one.
-void ReadMasks(TBmpInput& Input, const std::uint8_t* Info, std::uint32_t Compression,
-               TBmpDescription& D, std::uint64_t& HeadersEnd) {
-  const std::uint8_t* From = Info + BmpHeader::MasksOffset;
-  std::uint8_t After[4 * BmpMaskBytes] = {};
+// Reads the masks of a BITFIELDS file, from inside a long header or from just after a 40-byte one
+// into the room that a longer header would give them in Info.
+void ReadMasks(TBmpInput& Input, std::uint8_t* Info, std::uint32_t Compression, TBmpDescription& D,
+               std::uint64_t& HeadersEnd) {
   bool HasAlpha = D.HeaderSize >= BmpHeader::InfoV3Bytes;
   if (D.HeaderSize == BmpHeader::InfoBytes) {
     HasAlpha = Compression == BmpCompression::AlphaBitFields;
     const std::uint32_t Bytes = (HasAlpha ? 4 : 3) * BmpMaskBytes;
-    ReadExact(Input, HeadersEnd, After, Bytes);
+    ReadExact(Input, HeadersEnd, Info + BmpInfoField::RedMask.Offset, Bytes);
     HeadersEnd += Bytes;
-    From = After;
   }
   // Bits above a 16-bit pixel can never be set, so they are dropped from its masks.
   const std::uint32_t Pixel = D.BitCount == 16 ? 0xFFFFu : 0xFFFFFFFFu;
-  D.Masks.Red = U32(From) & Pixel;
-  D.Masks.Green = U32(From + 4) & Pixel;
-  D.Masks.Blue = U32(From + 8) & Pixel;
-  D.Masks.Alpha = HasAlpha ? U32(From + 12) & Pixel : 0;
+  D.Masks.Red = GetField(Info, BmpInfoField::RedMask) & Pixel;
+  D.Masks.Green = GetField(Info, BmpInfoField::GreenMask) & Pixel;
+  D.Masks.Blue = GetField(Info, BmpInfoField::BlueMask) & Pixel;
+  D.Masks.Alpha = HasAlpha ? GetField(Info, BmpInfoField::AlphaMask) & Pixel : 0;
   // Without a single colour bit there is no picture; the default layout would be a guess.
   if ((D.Masks.Red | D.Masks.Green | D.Masks.Blue) == 0)
     NotValid();
@@ -121,38 +102,39 @@ TBmpDescription ParseBmpHeaders(TBmpInput& Input) {
   }
   std::uint8_t File[BmpHeader::FileBytes];
   ReadExact(Input, 0, File, sizeof File);
-  if (U16(File) != BmpSignature)
+  if (GetField(File, BmpFileField::Signature) != BmpSignature)
     NotValid();
   // The file size and the reserved words are ignored: writers fill them carelessly.
-  const std::uint32_t OffBits = U32(File + 10);
+  const std::uint32_t OffBits = GetField(File, BmpFileField::PixelOffset);
 
   // Fields that a shorter header lacks read as 0.
   std::uint8_t Info[BmpHeader::LargestBytes] = {};
-  ReadExact(Input, BmpHeader::FileBytes, Info, 4);
-  D.HeaderSize = U32(Info);
+  constexpr std::uint32_t SizeBytes = BmpInfoField::HeaderSize.Bytes;
+  ReadExact(Input, BmpHeader::FileBytes, Info, SizeBytes);
+  D.HeaderSize = GetField(Info, BmpInfoField::HeaderSize);
   if (!KnownHeaderSize(D.HeaderSize))
     NotValid();
-  ReadExact(Input, BmpHeader::FileBytes + 4, Info + 4, D.HeaderSize - 4);
+  ReadExact(Input, BmpHeader::FileBytes + SizeBytes, Info + SizeBytes, D.HeaderSize - SizeBytes);
 
   std::int64_t Width = 0, Height = 0;
   unsigned Planes = 0;
   std::uint32_t Compression = BmpCompression::Rgb;
   std::uint32_t ColoursUsed = 0;
   if (D.HeaderSize == BmpHeader::Os2V1Bytes) {
-    Width = U16(Info + 4);
-    Height = U16(Info + 6);
-    Planes = U16(Info + 8);
-    D.BitCount = U16(Info + 10);
-    D.PaletteEntryBytes = 3;
+    Width = GetField(Info, BmpCoreField::Width);
+    Height = GetField(Info, BmpCoreField::Height);
+    Planes = GetField(Info, BmpCoreField::Planes);
+    D.BitCount = GetField(Info, BmpCoreField::BitCount);
+    D.PaletteEntryBytes = BmpCorePaletteEntryBytes;
   } else {
-    Width = I32(Info + 4);
-    Height = I32(Info + 8);
-    Planes = U16(Info + 12);
-    D.BitCount = U16(Info + 14);
-    Compression = U32(Info + 16);
-    D.XPelsPerMeter = I32(Info + 24);
-    D.YPelsPerMeter = I32(Info + 28);
-    ColoursUsed = U32(Info + 32);
+    Width = GetField(Info, BmpInfoField::Width);
+    Height = GetField(Info, BmpInfoField::Height);
+    Planes = GetField(Info, BmpInfoField::Planes);
+    D.BitCount = GetField(Info, BmpInfoField::BitCount);
+    Compression = GetField(Info, BmpInfoField::Compression);
+    D.XPelsPerMeter = GetField(Info, BmpInfoField::XPelsPerMeter);
+    D.YPelsPerMeter = GetField(Info, BmpInfoField::YPelsPerMeter);
+    ColoursUsed = GetField(Info, BmpInfoField::ColoursUsed);
   }
   if (Planes != 1)
     NotValid();

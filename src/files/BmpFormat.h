@@ -4,6 +4,7 @@
 #include "BmpStream.h"
 
 #include <cstdint>
+#include <type_traits>
 
 // Sizes of the BMP headers, by the version that introduced them.
 namespace BmpHeader {
@@ -17,10 +18,66 @@ inline constexpr std::uint32_t Os2V2Bytes = 64;      // OS/2 2.x BITMAPINFOHEADE
 inline constexpr std::uint32_t V4Bytes = 108;        // BITMAPV4HEADER
 inline constexpr std::uint32_t V5Bytes = 124;        // BITMAPV5HEADER
 inline constexpr std::uint32_t LargestBytes = V5Bytes;
-// Offsets inside the information header.
-inline constexpr std::uint32_t MasksOffset = 40;
-inline constexpr std::uint32_t ColourSpaceOffset = 56;
 } // namespace BmpHeader
+
+// A little-endian field of a header: where it starts in the header, and by its type how wide it is.
+template <typename T> struct TBmpField {
+  static constexpr std::uint32_t Bytes = sizeof(T);
+  std::uint32_t Offset;
+};
+
+template <typename T> T GetField(const std::uint8_t* Header, TBmpField<T> Field) {
+  std::uint32_t Value = 0;
+  for (std::uint32_t I = 0; I < Field.Bytes; ++I)
+    Value |= std::uint32_t(Header[Field.Offset + I]) << (8 * I);
+  return static_cast<T>(Value);
+}
+
+template <typename T>
+void PutField(std::uint8_t* Header, TBmpField<T> Field, std::type_identity_t<T> Value) {
+  const auto Bits = static_cast<std::uint32_t>(Value);
+  for (std::uint32_t I = 0; I < Field.Bytes; ++I)
+    Header[Field.Offset + I] = static_cast<std::uint8_t>(Bits >> (8 * I));
+}
+
+// The file header (BITMAPFILEHEADER), from the start of the file.
+namespace BmpFileField {
+inline constexpr TBmpField<std::uint16_t> Signature{0};
+inline constexpr TBmpField<std::uint32_t> FileSize{2};
+inline constexpr TBmpField<std::uint16_t> Reserved1{6};
+inline constexpr TBmpField<std::uint16_t> Reserved2{8};
+inline constexpr TBmpField<std::uint32_t> PixelOffset{10};
+} // namespace BmpFileField
+
+// The OS/2 1.x information header (BITMAPCOREHEADER), from its start.
+namespace BmpCoreField {
+inline constexpr TBmpField<std::uint32_t> HeaderSize{0};
+inline constexpr TBmpField<std::uint16_t> Width{4};
+inline constexpr TBmpField<std::uint16_t> Height{6};
+inline constexpr TBmpField<std::uint16_t> Planes{8};
+inline constexpr TBmpField<std::uint16_t> BitCount{10};
+} // namespace BmpCoreField
+
+// The information header (BITMAPINFOHEADER) that every longer header starts with, from its start.
+// The masks lie at the same place inside a longer header as just after a 40-byte one.
+namespace BmpInfoField {
+inline constexpr TBmpField<std::uint32_t> HeaderSize{0};
+inline constexpr TBmpField<std::int32_t> Width{4};
+inline constexpr TBmpField<std::int32_t> Height{8}; // negative for top-down rows
+inline constexpr TBmpField<std::uint16_t> Planes{12};
+inline constexpr TBmpField<std::uint16_t> BitCount{14};
+inline constexpr TBmpField<std::uint32_t> Compression{16};
+inline constexpr TBmpField<std::uint32_t> ImageSize{20};
+inline constexpr TBmpField<std::int32_t> XPelsPerMeter{24};
+inline constexpr TBmpField<std::int32_t> YPelsPerMeter{28};
+inline constexpr TBmpField<std::uint32_t> ColoursUsed{32};
+inline constexpr TBmpField<std::uint32_t> ColoursImportant{36};
+inline constexpr TBmpField<std::uint32_t> RedMask{40};
+inline constexpr TBmpField<std::uint32_t> GreenMask{44};
+inline constexpr TBmpField<std::uint32_t> BlueMask{48};
+inline constexpr TBmpField<std::uint32_t> AlphaMask{52};
+inline constexpr TBmpField<std::uint32_t> ColourSpace{56}; // V4 and V5 only
+} // namespace BmpInfoField
 
 // Values of the compression field.
 namespace BmpCompression {
@@ -42,6 +99,9 @@ inline constexpr std::uint16_t BmpSignature = 0x4D42;
 inline constexpr std::uint32_t BmpColourSpaceSrgb = 0x73524742;
 inline constexpr std::uint32_t BmpMaskBytes = 4;
 inline constexpr unsigned BmpMaxPaletteEntries = 256;
+// A colour table entry is blue, green, red and a reserved byte; OS/2 1.x leaves the last out.
+inline constexpr unsigned BmpPaletteEntryBytes = 4;
+inline constexpr unsigned BmpCorePaletteEntryBytes = 3;
 
 // How the pixel data lies in the file.
 enum class TBmpLayout {
@@ -63,7 +123,7 @@ struct TBmpDescription {
   TBmpLayout Layout = TBmpLayout::Direct;
   TBitFields Masks; // all zero for the default layout
   std::uint64_t PaletteOffset = 0;
-  unsigned PaletteEntryBytes = 4;
+  unsigned PaletteEntryBytes = BmpPaletteEntryBytes;
   unsigned PaletteEntries = 0; // entries read from the file
   std::uint64_t PixelOffset = 0;
   std::uint64_t FileSize = 0;

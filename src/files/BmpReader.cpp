@@ -21,13 +21,14 @@ constexpr std::uint8_t RleDelta = 2;
 
 std::vector<TRGBQuad> ReadPalette(TBmpInput& Input, const TBmpDescription& D) {
   const std::size_t Bytes = std::size_t(D.PaletteEntries) * D.PaletteEntryBytes;
-  std::uint8_t Raw[BmpMaxPaletteEntries * 4];
+  std::uint8_t Raw[BmpMaxPaletteEntries * BmpPaletteEntryBytes];
   if (Input.ReadAt(D.PaletteOffset, Raw, Bytes) != Bytes)
     throw Exception(BmpMessage::ReadError);
   std::vector<TRGBQuad> Palette(D.PaletteEntries);
   for (std::size_t I = 0; I < Palette.size(); ++I) {
     const std::uint8_t* E = Raw + I * D.PaletteEntryBytes;
-    Palette[I] = {E[0], E[1], E[2], D.PaletteEntryBytes == 4 ? E[3] : std::uint8_t(0)};
+    Palette[I] = {E[0], E[1], E[2],
+                  D.PaletteEntryBytes == BmpPaletteEntryBytes ? E[3] : std::uint8_t(0)};
   }
   // Every index a pixel can hold has an entry; those the file lacks are black.
   if (D.BitCount <= 8)

@@ -10,18 +10,8 @@ namespace {
 
 // The file size field is 32 bits wide; the largest bitmap and headers still fit.
 static_assert(TBitmap::MaxPixelBytes + BmpHeader::FileBytes + BmpHeader::V4Bytes +
-                  BmpMaxPaletteEntries * 4 <
+                  BmpMaxPaletteEntries * BmpPaletteEntryBytes <
               0xFFFFFFFFull);
-
-void PutU16(std::uint8_t* P, std::uint32_t V) {
-  P[0] = static_cast<std::uint8_t>(V);
-  P[1] = static_cast<std::uint8_t>(V >> 8);
-}
-
-void PutU32(std::uint8_t* P, std::uint32_t V) {
-  PutU16(P, V);
-  PutU16(P + 2, V >> 16);
-}
 
 // What goes between the file header and the pixels for this bitmap.
 struct THeaderPlan {
@@ -59,45 +49,47 @@ void WriteBmp(const TBitmap& Bitmap, TBmpOutput& Output) {
   if (Bitmap.Empty())
     return;
   const THeaderPlan Plan = PlanHeaders(Bitmap);
-  std::uint8_t Head[BmpHeader::FileBytes + BmpHeader::V4Bytes + BmpMaxPaletteEntries * 4] = {};
-  const std::uint32_t PixelOffset = BmpHeader::FileBytes + Plan.InfoBytes + Plan.MaskBytesAfter +
-                                    static_cast<std::uint32_t>(Plan.PaletteEntries * 4);
+  std::uint8_t Head[BmpHeader::FileBytes + BmpHeader::V4Bytes +
+                    BmpMaxPaletteEntries * BmpPaletteEntryBytes] = {};
+  const std::uint32_t PixelOffset =
+      BmpHeader::FileBytes + Plan.InfoBytes + Plan.MaskBytesAfter +
+      static_cast<std::uint32_t>(Plan.PaletteEntries * BmpPaletteEntryBytes);
   const auto PixelBytes = static_cast<std::uint32_t>(Bitmap.BitsSize());
 
-  PutU16(Head, BmpSignature);
-  PutU32(Head + 2, PixelOffset + PixelBytes);
-  PutU32(Head + 10, PixelOffset);
+  PutField(Head, BmpFileField::Signature, BmpSignature);
+  PutField(Head, BmpFileField::FileSize, PixelOffset + PixelBytes);
+  PutField(Head, BmpFileField::PixelOffset, PixelOffset);
 
   std::uint8_t* Info = Head + BmpHeader::FileBytes;
-  PutU32(Info, Plan.InfoBytes);
-  PutU32(Info + 4, std::uint32_t(Bitmap.Width()));
+  PutField(Info, BmpInfoField::HeaderSize, Plan.InfoBytes);
+  PutField(Info, BmpInfoField::Width, Bitmap.Width());
   // A negative height keeps the source's top-down row order.
-  PutU32(Info + 8, std::uint32_t(Bitmap.TopDown() ? -Bitmap.Height() : Bitmap.Height()));
-  PutU16(Info + 12, 1);
-  PutU16(Info + 14, std::uint32_t(Bitmap.BitCount()));
-  PutU32(Info + 16, Plan.Compression);
-  PutU32(Info + 20, PixelBytes);
-  PutU32(Info + 24, std::uint32_t(Bitmap.XPelsPerMeter));
-  PutU32(Info + 28, std::uint32_t(Bitmap.YPelsPerMeter));
-  PutU32(Info + 32, static_cast<std::uint32_t>(Plan.PaletteEntries));
+  PutField(Info, BmpInfoField::Height, Bitmap.TopDown() ? -Bitmap.Height() : Bitmap.Height());
+  PutField(Info, BmpInfoField::Planes, 1);
+  PutField(Info, BmpInfoField::BitCount, static_cast<std::uint16_t>(Bitmap.BitCount()));
+  PutField(Info, BmpInfoField::Compression, Plan.Compression);
+  PutField(Info, BmpInfoField::ImageSize, PixelBytes);
+  PutField(Info, BmpInfoField::XPelsPerMeter, Bitmap.XPelsPerMeter);
+  PutField(Info, BmpInfoField::YPelsPerMeter, Bitmap.YPelsPerMeter);
+  PutField(Info, BmpInfoField::ColoursUsed, static_cast<std::uint32_t>(Plan.PaletteEntries));
   std::uint8_t* After = Info + BmpHeader::InfoBytes;
   if (Plan.Compression == BmpCompression::BitFields) {
-    std::uint8_t* Masks = Info + BmpHeader::MasksOffset;
-    PutU32(Masks, Plan.Masks.Red);
-    PutU32(Masks + 4, Plan.Masks.Green);
-    PutU32(Masks + 8, Plan.Masks.Blue);
+    PutField(Info, BmpInfoField::RedMask, Plan.Masks.Red);
+    PutField(Info, BmpInfoField::GreenMask, Plan.Masks.Green);
+    PutField(Info, BmpInfoField::BlueMask, Plan.Masks.Blue);
     if (Plan.InfoBytes == BmpHeader::V4Bytes) {
-      PutU32(Masks + 12, Plan.Masks.Alpha);
-      PutU32(Info + BmpHeader::ColourSpaceOffset, BmpColourSpaceSrgb);
+      PutField(Info, BmpInfoField::AlphaMask, Plan.Masks.Alpha);
+      PutField(Info, BmpInfoField::ColourSpace, BmpColourSpaceSrgb);
     }
     After = Info + std::max(Plan.InfoBytes, BmpHeader::InfoBytes + Plan.MaskBytesAfter);
   }
   for (std::size_t I = 0; I < Plan.PaletteEntries; ++I) {
     const TRGBQuad& Q = Bitmap.Palette[I];
-    After[I * 4] = Q.Blue;
-    After[I * 4 + 1] = Q.Green;
-    After[I * 4 + 2] = Q.Red;
-    After[I * 4 + 3] = Q.Reserved;
+    std::uint8_t* Entry = After + I * BmpPaletteEntryBytes;
+    Entry[0] = Q.Blue;
+    Entry[1] = Q.Green;
+    Entry[2] = Q.Red;
+    Entry[3] = Q.Reserved;
   }
   Output.Write(Head, PixelOffset);
   Output.Write(Bitmap.Bits(), Bitmap.BitsSize());
