@@ -440,7 +440,7 @@ private slots:
 
   // A picture larger than three quarters of the screen is shown scaled down to them, whole.
   void PreviewWindowFitsALargePicture() {
-    QVERIFY(WriteBytes(At("wide.bmp"), Bmp24(2400, 600, Stripes)));
+    QVERIFY(WriteBytes(At("screenful.bmp"), Bmp24(2400, 600, Stripes)));
     auto Dialog = MakeDialog(false);
     QImage Shown;
     QSize Most;
@@ -448,7 +448,7 @@ private slots:
     Script
         .Then(IsFileDialog,
               [&](QWidget* W) {
-                SelectInList(W, At("wide.bmp"));
+                SelectInList(W, At("screenful.bmp"));
                 QTest::mouseClick(W->findChild<QToolButton*>(QStringLiteral("PreviewButton")),
                                   Qt::LeftButton);
                 PressEscape(W);
