@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -58,7 +59,7 @@ public:
 
   // At every event: the main thread is working from now on. Other threads' events do not count.
   void Working() noexcept {
-    if (std::this_thread::get_id() != FMainThread)
+    if (FRestoring || std::this_thread::get_id() != FMainThread)
       return;
     FLastWork.store(TClock::now().time_since_epoch().count(), std::memory_order_relaxed);
     if (FBusy.load(std::memory_order_relaxed))
@@ -75,22 +76,30 @@ private:
   void Idle() {
     if (!FBusy.load(std::memory_order_relaxed))
       return;
-    const std::lock_guard<std::mutex> Lock(FMutex);
-    FBusy.store(false, std::memory_order_relaxed);
-    FWindows = ShownWindows();
-    if (FShown) {
-      // Qt puts back each window's own cursor when an override cursor goes.
-      QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-      QGuiApplication::restoreOverrideCursor();
-      FShown = false;
+    std::vector<xcb_window_t> Windows = ShownWindows();
+    bool Shown = false;
+    {
+      const std::lock_guard<std::mutex> Lock(FMutex);
+      FBusy.store(false, std::memory_order_relaxed);
+      FWindows = std::move(Windows);
+      Shown = std::exchange(FShown, false);
+      FFired = false;
     }
+    if (!Shown)
+      return;
+    // Qt puts back each window's own cursor when an override cursor goes; the events that this
+    // sends are no work of the program's.
+    FRestoring = true;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QGuiApplication::restoreOverrideCursor();
+    FRestoring = false;
   }
 
   // The watchdog thread.
   void Watch() {
     std::unique_lock<std::mutex> Lock(FMutex);
     while (!FStop) {
-      if (!FBusy.load(std::memory_order_relaxed) || FShown) {
+      if (!FBusy.load(std::memory_order_relaxed) || FFired) {
         FWake.wait(Lock);
         continue;
       }
@@ -101,6 +110,9 @@ private:
         FWake.wait_until(Lock, Due);
         continue;
       }
+      FFired = true;
+      if (FWindows.empty())
+        continue;
       for (xcb_window_t Window : FWindows)
         xcb_change_window_attributes(FConnection, Window, XCB_CW_CURSOR, &FWatch);
       // A round trip, so that the server has the busy cursor before Idle can put Qt's back.
@@ -129,8 +141,10 @@ private:
   std::condition_variable FWake;
   std::atomic<bool> FBusy{false};
   std::atomic<TClock::rep> FLastWork{0};
-  bool FShown = false;
+  bool FFired = false; // this stretch of work has been seen as busy
+  bool FShown = false; // and the busy cursor set
   bool FStop = false;
+  bool FRestoring = false; // main thread only
   std::vector<xcb_window_t> FWindows;
   std::thread FThread;
 };
