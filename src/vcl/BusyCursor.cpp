@@ -87,7 +87,7 @@ private:
     }
     if (!Shown)
       return;
-    // Qt puts back each window's own cursor when an override cursor goes; the events that this
+    // Qt puts back each window's own cursor when an override cursor goes; any events that this
     // sends are no work of the program's.
     FRestoring = true;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
