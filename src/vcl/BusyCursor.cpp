@@ -59,7 +59,7 @@ public:
 
   // At every event: the main thread is working from now on. Other threads' events do not count.
   void Working() noexcept {
-    if (FRestoring || std::this_thread::get_id() != FMainThread)
+    if (std::this_thread::get_id() != FMainThread || FRestoring)
       return;
     FLastWork.store(TClock::now().time_since_epoch().count(), std::memory_order_relaxed);
     if (FBusy.load(std::memory_order_relaxed))
