@@ -1,7 +1,9 @@
 // Fuzz target: whatever loads must save, load back to the same picture, save to the same bytes,
 // and survive the brightness adjustment; whatever is refused must be refused with a known message.
+// A thumbnail read of the same bytes must be refused alike, or be the nearest-sampled reduction.
 
 #include "BmpReader.h"
+#include "BmpThumbnail.h"
 #include "BmpWriter.h"
 #include "Brightness.h"
 #include "Exception.h"
@@ -45,6 +47,38 @@ void ExpectSame(const TBitmap& A, const TBitmap& B) {
     Fail("the pixels changed through a save");
 }
 
+std::uint32_t Colour(const TBitmap& B, int X, int Y) {
+  std::uint32_t Pixel = 0;
+  ConvertRowToBgra(B, Y, X, 1, &Pixel);
+  return Pixel & 0x00FFFFFF;
+}
+
+// Reads the thumbnail within bounds that vary with the input; on a refusal gives its message.
+std::string ReadThumbnail(const std::uint8_t* Data, std::size_t Size, TBmpThumbnail& Thumbnail) {
+  TMemoryInput Input(Data, Size);
+  try {
+    Thumbnail = ReadBmpThumbnail(Input, int(Size % 13) + 1, int(Size % 7) + 1, FuzzMaxPixelBytes);
+  } catch (const Exception& E) {
+    return E.Message();
+  }
+  return {};
+}
+
+void ExpectReduction(const TBitmap& Full, const TBmpThumbnail& T) {
+  if (T.Width != Full.Width() || T.Height != Full.Height())
+    Fail("the thumbnail gives another picture size");
+  const TBitmap& B = T.Bitmap;
+  if (B.Empty() != Full.Empty())
+    Fail("the thumbnail of a picture is empty, or that of an empty one is not");
+  for (int Y = 0; Y < B.Height(); ++Y)
+    for (int X = 0; X < B.Width(); ++X) {
+      const int Sx = int((2 * std::int64_t(X) + 1) * Full.Width() / (2 * B.Width()));
+      const int Sy = int((2 * std::int64_t(Y) + 1) * Full.Height() / (2 * B.Height()));
+      if (Colour(B, X, Y) != Colour(Full, Sx, Sy))
+        Fail("a thumbnail pixel is not the picture's pixel under its centre");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
@@ -54,8 +88,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   } catch (const Exception& E) {
     if (!IsReadMessage(E.Message()))
       Fail("refused with a message the reader must not give");
+    TBmpThumbnail Thumbnail;
+    if (ReadThumbnail(Data, Size, Thumbnail) != E.Message())
+      Fail("the thumbnail read is not refused as the full read is");
     return 0;
   }
+  TBmpThumbnail Thumbnail;
+  if (!ReadThumbnail(Data, Size, Thumbnail).empty())
+    Fail("the thumbnail read refuses a file that loads");
+  ExpectReduction(First, Thumbnail);
   const std::vector<std::uint8_t> Saved = SaveBmpToMemory(First);
   if (First.Empty() != Saved.empty())
     Fail("an empty picture must save as an empty file and only then");

@@ -111,17 +111,21 @@ void TPixelBuffer::Reserve(std::size_t Size) {
   Allocate(Size);
 }
 
+bool TBitmap::WithinCaps(std::int64_t Width, std::int64_t Height, unsigned BitCount) {
+  return Width >= 0 && Height >= 0 && Width <= MaxDimension && Height <= MaxDimension &&
+         std::uint64_t(Width) * std::uint64_t(Height) <= MaxPixels &&
+         StrideFor(std::uint64_t(Width), BitCount) * std::uint64_t(Height) <= MaxPixelBytes;
+}
+
 void TBitmap::SetSize(int Width, int Height, int BitCount, bool TopDown) {
   if (!IsSupportedBitCount(BitCount))
     throw Exception("Bitmap image is not valid");
   if (Width < 0 || Height < 0)
     throw Exception("Bitmap image is not valid");
-  const std::uint64_t Stride = StrideFor(std::uint64_t(Width), unsigned(BitCount));
   // Refused before anything is allocated, the way the system refuses a bitmap it cannot make.
-  if (Width > MaxDimension || Height > MaxDimension ||
-      std::uint64_t(Width) * std::uint64_t(Height) > MaxPixels ||
-      Stride * std::uint64_t(Height) > MaxPixelBytes)
+  if (!WithinCaps(Width, Height, unsigned(BitCount)))
     RaiseLastOSError(ENOMEM);
+  const std::uint64_t Stride = StrideFor(std::uint64_t(Width), unsigned(BitCount));
   try {
     FPixels.Allocate(std::size_t(Stride) * std::size_t(Height));
   } catch (...) {

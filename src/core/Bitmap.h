@@ -104,6 +104,9 @@ public:
     return (Width * BitCount + 31) / 32 * 4;
   }
 
+  // Whether a bitmap of this shape stays inside the caps above.
+  static bool WithinCaps(std::int64_t Width, std::int64_t Height, unsigned BitCount);
+
   // Sets the shape and gives zeroed pixels; sizes over the caps get the out-of-memory system
   // error. A refused shape leaves the bitmap as it was; storage that cannot be had leaves it empty.
   void SetSize(int Width, int Height, int BitCount, bool TopDown = false);

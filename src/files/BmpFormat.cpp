@@ -177,3 +177,18 @@ TBmpDescription ParseBmpHeaders(TBmpInput& Input) {
   D.PixelBytes = SaturatingProduct(D.Stride, std::uint64_t(D.Height));
   return D;
 }
+
+std::vector<TRGBQuad> ReadBmpPalette(TBmpInput& Input, const TBmpDescription& D) {
+  const std::size_t Bytes = std::size_t(D.PaletteEntries) * D.PaletteEntryBytes;
+  std::uint8_t Raw[BmpMaxPaletteEntries * BmpPaletteEntryBytes];
+  ReadExact(Input, D.PaletteOffset, Raw, Bytes);
+  std::vector<TRGBQuad> Palette(D.PaletteEntries);
+  for (std::size_t I = 0; I < Palette.size(); ++I) {
+    const std::uint8_t* E = Raw + I * D.PaletteEntryBytes;
+    Palette[I] = {E[0], E[1], E[2], D.PaletteEntryBytes == BmpPaletteEntryBytes ? E[3] : std::uint8_t(0)};
+  }
+  // Every index a pixel can hold has an entry; those the file lacks are black.
+  if (D.BitCount <= 8)
+    Palette.resize(std::size_t(1) << D.BitCount);
+  return Palette;
+}

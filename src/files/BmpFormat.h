@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 // Sizes of the BMP headers, by the version that introduced them.
 namespace BmpHeader {
@@ -136,3 +137,7 @@ struct TBmpDescription {
 // Reads and checks the file header, the information header and the masks; allocates nothing.
 // Refuses with "Bitmap image is not valid" or, when the file ends inside them, "Stream read error".
 TBmpDescription ParseBmpHeaders(TBmpInput& Input);
+
+// Reads the colour table the description points to; paletted pictures get 2^bits entries, those
+// the file lacks black. A table cut short is "Stream read error".
+std::vector<TRGBQuad> ReadBmpPalette(TBmpInput& Input, const TBmpDescription& D);

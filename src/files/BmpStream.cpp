@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +40,25 @@ std::size_t TFileInput::ReadAt(std::uint64_t Position, void* Buffer, std::size_t
     Done += std::size_t(Got);
   }
   return Done;
+}
+
+TNamedFileInput::TNamedFileInput(const std::string& FileName) : FFile(Open(FileName)) {}
+
+TNamedFileInput::~TNamedFileInput() {
+  ::close(FFile.Descriptor());
+}
+
+TFileInput TNamedFileInput::Open(const std::string& FileName) {
+  // Non-blocking, so that a named pipe is refused rather than waited on.
+  const int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (Fd < 0)
+    throw Exception("Cannot open file " + FileName);
+  struct stat Status {};
+  if (::fstat(Fd, &Status) != 0 || !S_ISREG(Status.st_mode)) {
+    ::close(Fd);
+    throw Exception("Cannot open file " + FileName);
+  }
+  return TFileInput(Fd, std::uint64_t(Status.st_size));
 }
 
 void TMemoryOutput::Write(const void* Data, std::size_t Count) {

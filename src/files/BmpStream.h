@@ -40,10 +40,29 @@ public:
   std::uint64_t Size() const override { return FSize; }
   // A failing read is "Stream read error"; the end of the file is a short count.
   std::size_t ReadAt(std::uint64_t Position, void* Buffer, std::size_t Count) override;
+  int Descriptor() const noexcept { return FDescriptor; }
 
 private:
   int FDescriptor;
   std::uint64_t FSize;
+};
+
+// A regular file opened by name, closed with the input. Refuses a file that cannot be opened, or
+// is not a regular file, with "Cannot open file <name>".
+class TNamedFileInput : public TBmpInput {
+public:
+  explicit TNamedFileInput(const std::string& FileName);
+  ~TNamedFileInput() override;
+  TNamedFileInput(const TNamedFileInput&) = delete;
+  TNamedFileInput& operator=(const TNamedFileInput&) = delete;
+  std::uint64_t Size() const override { return FFile.Size(); }
+  std::size_t ReadAt(std::uint64_t Position, void* Buffer, std::size_t Count) override {
+    return FFile.ReadAt(Position, Buffer, Count);
+  }
+
+private:
+  static TFileInput Open(const std::string& FileName);
+  TFileInput FFile;
 };
 
 // Where a BMP file is written to.

@@ -25,13 +25,17 @@ std::string Lower(std::string Text) {
   return Text;
 }
 
+// Icons and metafiles have no reader here, so they are refused like any unknown kind.
+void RefuseUnlessBitmapName(const std::string& FileName) {
+  const std::string Extension = ExtensionOf(FileName);
+  if (Lower(Extension) != "bmp")
+    throw Exception("Unknown picture file extension (." + Extension + ")");
+}
+
 } // namespace
 
 void TPicture::LoadFromFile(const std::string& FileName) {
-  const std::string Extension = ExtensionOf(FileName);
-  // Icons and metafiles have no reader here, so they are refused like any unknown kind.
-  if (Lower(Extension) != "bmp")
-    throw Exception("Unknown picture file extension (." + Extension + ")");
+  RefuseUnlessBitmapName(FileName);
   TBitmap Fresh;
   LoadBmpFromFile(FileName, Fresh);
   FBitmap = std::move(Fresh);
@@ -40,4 +44,9 @@ void TPicture::LoadFromFile(const std::string& FileName) {
 
 void TPicture::SaveToFile(const std::string& FileName) const {
   SaveBmpToFile(FBitmap, FileName);
+}
+
+TBmpThumbnail LoadPictureThumbnail(const std::string& FileName, int MaxWidth, int MaxHeight) {
+  RefuseUnlessBitmapName(FileName);
+  return LoadBmpThumbnailFromFile(FileName, MaxWidth, MaxHeight);
 }

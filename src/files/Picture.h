@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Bitmap.h"
+#include "BmpThumbnail.h"
 
 #include <functional>
 #include <string>
@@ -27,3 +28,7 @@ public:
 private:
   TBitmap FBitmap;
 };
+
+// Reads FileName as TPicture::LoadFromFile would, refusing the same files, but only at the size
+// that fits MaxWidth x MaxHeight.
+TBmpThumbnail LoadPictureThumbnail(const std::string& FileName, int MaxWidth, int MaxHeight);

@@ -20,6 +20,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -59,6 +61,11 @@ public:
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   }
 
+  // The room a picture has inside the frame.
+  QSize Room() const { return contentsRect().size(); }
+  // Told when the room changed while a picture is shown, before it is drawn anew.
+  std::function<void()> OnResize;
+
   // Shows the bitmap anew, or Caption when it is empty.
   void Refresh(const QString& Caption) {
     FCaption = Caption;
@@ -71,17 +78,18 @@ public:
 protected:
   void resizeEvent(QResizeEvent* Event) override {
     QLabel::resizeEvent(Event);
-    if (!FBitmap.Empty())
-      Refresh(FCaption);
+    if (FBitmap.Empty())
+      return;
+    if (OnResize)
+      OnResize();
+    Refresh(FCaption);
   }
 
 private:
   QSize FittedSize() const {
-    const QSize Natural(FBitmap.Width(), FBitmap.Height());
-    const QSize Room = contentsRect().size();
-    if (Natural.width() <= Room.width() && Natural.height() <= Room.height())
-      return Natural;
-    return Natural.scaled(Room, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const TThumbnailSize Fitted =
+        ThumbnailSize(FBitmap.Width(), FBitmap.Height(), Room().width(), Room().height());
+    return {Fitted.Width, Fitted.Height};
   }
 
   const TBitmap& FBitmap;
@@ -106,8 +114,9 @@ private:
   const TBitmap& FBitmap;
 };
 
-// The picture at its own size, in a window of its own.
-void ShowPreviewWindow(QWidget* Parent, const TBitmap& Bitmap) {
+// The picture file at its own size, or scaled down to three quarters of the screen, in a window
+// of its own; nothing opens when it can no longer be read.
+void ShowPreviewWindow(QWidget* Parent, const QString& Path) {
   QDialog Window(Parent);
   Window.setObjectName(QStringLiteral("PreviewWindow"));
   Window.setWindowTitle(QStringLiteral("Preview"));
@@ -115,12 +124,23 @@ void ShowPreviewWindow(QWidget* Parent, const TBitmap& Bitmap) {
   Layout->setContentsMargins(0, 0, 0, 0);
   auto* Scroll = new QScrollArea(&Window);
   Scroll->setAlignment(Qt::AlignCenter);
-  Scroll->setWidget(new TBitmapView(Scroll, Bitmap));
   Layout->addWidget(Scroll);
 
   QScreen* Screen = Parent ? Parent->screen() : QGuiApplication::primaryScreen();
   const QRect Area = Screen->availableGeometry();
   const int Frame = 2 * Scroll->frameWidth() + 2;
+  const QSize Room = Area.size() * 3 / 4 - QSize(Frame, Frame);
+  TBmpThumbnail Picture;
+  try {
+    Picture =
+        LoadPictureThumbnail(QFile::encodeName(Path).toStdString(), Room.width(), Room.height());
+  } catch (...) {
+    return;
+  }
+  const TBitmap& Bitmap = Picture.Bitmap;
+  if (Bitmap.Empty())
+    return;
+  Scroll->setWidget(new TBitmapView(Scroll, Bitmap));
   const QSize Wanted(std::max(Bitmap.Width() + Frame, 320), std::max(Bitmap.Height() + Frame, 240));
   Window.resize(Wanted.boundedTo(Area.size() * 3 / 4));
   Window.move(Area.center() - QPoint(Window.width() / 2, Window.height() / 2));
@@ -139,6 +159,7 @@ public:
     FButton->setIcon(PictureGlyph());
     FButton->setToolTip(QStringLiteral("Preview"));
     FBox = new TPictureBox(this, FPicture.Bitmap());
+    FBox->OnResize = [this] { ReadThumbnail(); };
 
     auto* Top = new QHBoxLayout;
     Top->addWidget(FLabel, 1);
@@ -149,7 +170,7 @@ public:
     Layout->addWidget(FBox, 1);
 
     QObject::connect(FButton, &QToolButton::clicked, this,
-                     [this] { ShowPreviewWindow(window(), FPicture.Bitmap()); });
+                     [this] { ShowPreviewWindow(window(), FPath); });
     ShowNone();
   }
   // The box draws FPicture, so it must go before FPicture does, not later with the children.
@@ -163,24 +184,42 @@ public:
       ShowNone();
       return;
     }
-    try {
-      FPicture.LoadFromFile(QFile::encodeName(Path).toStdString());
-    } catch (...) {
-      // Whatever this file is, the dialog goes on; the pane just shows nothing.
+    FPicture.Bitmap().Clear();
+    if (!ReadThumbnail()) {
       ShowNone();
       return;
     }
-    const TBitmap& Bitmap = FPicture.Bitmap();
-    if (Bitmap.Empty()) {
-      ShowNone();
-      return;
-    }
-    FLabel->setText(QString::asprintf(" (%dx%d)", Bitmap.Width(), Bitmap.Height()));
+    FLabel->setText(QString::asprintf(" (%dx%d)", FSize.width(), FSize.height()));
     FBox->Refresh(QString());
     FButton->setEnabled(true);
   }
 
 private:
+  // Reads the selected file at the room the box has, unless the picture already fills it; false
+  // when the file shows nothing. Only the thumbnail is held, never the picture.
+  bool ReadThumbnail() {
+    const TBitmap& Shown = FPicture.Bitmap();
+    const QSize Room = FBox->Room();
+    if (!Shown.Empty()) {
+      const TThumbnailSize Wanted =
+          ThumbnailSize(FSize.width(), FSize.height(), Room.width(), Room.height());
+      if (Wanted.Width == Shown.Width() && Wanted.Height == Shown.Height())
+        return true;
+    }
+    try {
+      TBmpThumbnail Read =
+          LoadPictureThumbnail(QFile::encodeName(FPath).toStdString(), Room.width(), Room.height());
+      if (Read.Bitmap.Empty())
+        return false;
+      FPicture.Bitmap() = std::move(Read.Bitmap);
+      FSize = QSize(Read.Width, Read.Height);
+      return true;
+    } catch (...) {
+      // Whatever this file is, the dialog goes on; the pane just shows nothing.
+      return false;
+    }
+  }
+
   void ShowNone() {
     FPicture.Bitmap().Clear();
     FLabel->setText(QStringLiteral("Picture:"));
@@ -188,7 +227,8 @@ private:
     FButton->setEnabled(false);
   }
 
-  TPicture FPicture;
+  TPicture FPicture; // the thumbnail
+  QSize FSize;       // of the picture in the file
   QString FPath;
   QLabel* FLabel;
   QToolButton* FButton;

@@ -1,5 +1,6 @@
 #include "Forms.h"
 
+#include "BusyCursor.h"
 #include "WidgetHandle.h"
 
 #include <QApplication>
@@ -125,6 +126,10 @@ class TQtApplication : public QApplication {
 public:
   using QApplication::QApplication;
   bool notify(QObject* Receiver, QEvent* Event) override {
+    TBusyCursor::Working();
+    struct TDone {
+      ~TDone() { TBusyCursor::Working(); }
+    } Done;
     try {
       return QApplication::notify(Receiver, Event);
     } catch (...) {
@@ -151,6 +156,7 @@ struct TApplication::TToolkit {
   int Argc = 1;
   char* Argv[2] = {nullptr, nullptr};
   std::unique_ptr<QApplication> Qt;
+  std::unique_ptr<TBusyCursor> Busy;
 };
 
 TApplication::TApplication()
@@ -170,6 +176,7 @@ void TApplication::EnsureToolkit() {
     FToolkit->Argv[0] = FToolkit->ProgramName.data();
     FToolkit->Qt = std::make_unique<TQtApplication>(FToolkit->Argc, FToolkit->Argv);
     QGuiApplication::setDesktopFileName(QString::fromStdString(FToolkit->ProgramName));
+    FToolkit->Busy = TBusyCursor::ForThisDisplay();
   }
   // The main form's closing ends the loop, not the last window's.
   QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -202,6 +209,7 @@ void TApplication::Run() {
 void TApplication::Finalize() {
   DestroyComponents();
   FMainForm = nullptr;
+  FToolkit->Busy.reset();
   FToolkit->Qt.reset();
 }
 

@@ -1,5 +1,5 @@
-// Loading a picture from a file: the reader chosen by the extension, the open errors, and a
-// failed load that leaves the picture and its holder alone.
+// Loading a picture from a file: the reader chosen by the extension, the open errors (alike for a
+// thumbnail), and a failed load that leaves the picture and its holder alone.
 
 #include "Picture.h"
 #include "BmpTestSupport.h"
@@ -56,6 +56,16 @@ std::vector<std::uint8_t> SmallBmp() {
   return BuildBmp(F);
 }
 
+// The message a thumbnail read of Path gives, or Loads.
+std::string ThumbnailMessage(const std::string& Path) {
+  try {
+    LoadPictureThumbnail(Path, 16, 16);
+  } catch (const Exception& E) {
+    return E.Message();
+  }
+  return Loads;
+}
+
 struct TLoadCase {
   const char* Name;
   const char* File;     // written into the folder with the content below
@@ -87,6 +97,7 @@ TEST_P(LoadTest, ChoosesReaderByExtension) {
   if (const auto At = Expected.find("{}"); At != std::string::npos)
     Expected.replace(At, 2, Path);
   EXPECT_EQ(Load(Path), Expected);
+  EXPECT_EQ(ThumbnailMessage(Path), Expected) << "a preview refuses what a load refuses";
   if (Expected == Loads) {
     EXPECT_EQ(Changes, 1);
     EXPECT_NE(Picture.Bitmap().Width(), 1);

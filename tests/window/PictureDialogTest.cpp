@@ -83,6 +83,27 @@ TBgr Solid(int, int) {
   return {30, 160, 220};
 }
 
+// Every column and row of a large picture in colours of their own.
+TBgr Stripes(int X, int Y) {
+  return {std::uint8_t(X), std::uint8_t(Y), std::uint8_t(X / 256 * 40 + Y / 256 * 7)};
+}
+
+// Whether Shown is the picture of Pixel, Width x Height, reduced to Shown's size: each pixel the
+// picture's pixel under its centre.
+bool IsReduction(const QImage& Shown, int Width, int Height, const TPixelAt& Pixel) {
+  if (Shown.isNull())
+    return false;
+  for (int Y = 0; Y < Shown.height(); ++Y)
+    for (int X = 0; X < Shown.width(); ++X) {
+      const int Sx = int((2 * qint64(X) + 1) * Width / (2 * Shown.width()));
+      const int Sy = int((2 * qint64(Y) + 1) * Height / (2 * Shown.height()));
+      const TBgr Bgr = Pixel(Sx, Sy);
+      if (Shown.pixel(X, Y) != qRgb(Bgr[2], Bgr[1], Bgr[0]))
+        return false;
+    }
+  return true;
+}
+
 } // namespace
 
 class TPictureDialogTest : public QObject {
@@ -385,6 +406,66 @@ private slots:
     QVERIFY(qAbs(State.Picture.height() * 4 - State.Picture.width()) <= 4);
     QCOMPARE(State.Picture.pixel(State.Picture.width() / 2, State.Picture.height() / 2),
              qRgb(220, 160, 30));
+  }
+
+  // The pane holds only a thumbnail at the box's size, so a taller box reads the file again.
+  void PreviewFollowsTheBoxSize() {
+    QVERIFY(WriteBytes(At("stripes.bmp"), Bmp24(300, 1200, Stripes)));
+    auto Dialog = MakeDialog(false);
+    TPaneState First, Grown;
+    QSize FirstRoom, GrownRoom;
+    TModalScript Script;
+    Script.Then(IsFileDialog, [&](QWidget* W) {
+      auto* Box = W->findChild<QLabel*>(QStringLiteral("PictureBox"));
+      SelectInList(W, At("stripes.bmp"));
+      First = PaneState(W);
+      FirstRoom = Box->contentsRect().size();
+      W->resize(W->width(), W->height() + 150);
+      for (int Tries = 0; Tries < 300 && Box->contentsRect().size() == FirstRoom; ++Tries)
+        QTest::qWait(10);
+      Grown = PaneState(W);
+      GrownRoom = Box->contentsRect().size();
+      PressEscape(W);
+    });
+    QVERIFY(!Dialog->Execute());
+    VERIFY_MODALS(Script);
+    QCOMPARE(First.Picture.height(), FirstRoom.height());
+    QVERIFY(IsReduction(First.Picture, 300, 1200, Stripes));
+    QVERIFY(GrownRoom.height() > FirstRoom.height());
+    QCOMPARE(Grown.Picture.height(), GrownRoom.height());
+    QCOMPARE(Grown.Picture.width(), GrownRoom.height() * 300 / 1200);
+    QVERIFY(IsReduction(Grown.Picture, 300, 1200, Stripes));
+    QCOMPARE(Grown.Label, QStringLiteral(" (300x1200)"));
+  }
+
+  // A picture larger than three quarters of the screen is shown scaled down to them, whole.
+  void PreviewWindowFitsALargePicture() {
+    QVERIFY(WriteBytes(At("screenful.bmp"), Bmp24(2400, 600, Stripes)));
+    auto Dialog = MakeDialog(false);
+    QImage Shown;
+    QSize Most;
+    TModalScript Script;
+    Script
+        .Then(IsFileDialog,
+              [&](QWidget* W) {
+                SelectInList(W, At("screenful.bmp"));
+                QTest::mouseClick(W->findChild<QToolButton*>(QStringLiteral("PreviewButton")),
+                                  Qt::LeftButton);
+                PressEscape(W);
+              })
+        .Then(IsOtherDialog, [&](QWidget* Preview) {
+          Most = Preview->screen()->availableGeometry().size() * 3 / 4;
+          if (auto* View = Preview->findChild<QWidget*>(QStringLiteral("PreviewView")))
+            Shown = View->grab().toImage();
+          PressEscape(Preview);
+        });
+    QVERIFY(!Dialog->Execute());
+    VERIFY_MODALS(Script);
+    QVERIFY(!Shown.isNull());
+    QVERIFY(Shown.width() < Most.width());
+    QVERIFY(Shown.width() > Most.width() - 10);
+    QCOMPARE(Shown.height(), Shown.width() * 600 / 2400);
+    QVERIFY(IsReduction(Shown, 2400, 600, Stripes));
   }
 
   void PreviewWindowClosesOnEscape() {
