@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,12 +55,16 @@ void RunAdjust(benchmark::State& State, const TSize& Size, const TRemapPath* Pat
   TBitmap Adjusted;
   TBrightnessTable Table;
   std::uint8_t* ScanRow = nullptr;
-  // The first call touches the adjusted picture's pages; the timed ones reuse them.
+  // The adjusted picture reads its rows through the table; every row is read into memory already
+  // touched, as a save streams them, so that the whole remap is timed.
+  std::vector<std::uint8_t> Rows(Source.BitsSize());
   AdjustBrightness(0, Source, Adjusted, Table, ScanRow);
+  Adjusted.CopyRows(0, Adjusted.Height(), Rows.data());
   int Offset = 0;
   for (auto _ : State) {
     AdjustBrightness(Offset = NextOffset(Offset), Source, Adjusted, Table, ScanRow);
-    benchmark::DoNotOptimize(Adjusted.Bits());
+    Adjusted.CopyRows(0, Adjusted.Height(), Rows.data());
+    benchmark::DoNotOptimize(Rows.data());
     benchmark::ClobberMemory();
   }
   ForceRemapPath(Previous);
@@ -84,6 +89,8 @@ void AdjustScalar(benchmark::State& State, TSize Size) {
 void Memcpy(benchmark::State& State, TSize Size) {
   const TBitmap& Source = SourceFor(Size);
   TBitmap Dest = Source;
+  // Its own pages, touched before the timing starts.
+  benchmark::DoNotOptimize(Dest.Bits());
   for (auto _ : State) {
     std::memcpy(Dest.Bits(), Source.Bits(), Source.BitsSize());
     benchmark::DoNotOptimize(Dest.Bits());

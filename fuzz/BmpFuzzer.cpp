@@ -1,5 +1,6 @@
 // Fuzz target: whatever loads must save, load back to the same picture, save to the same bytes,
-// and survive the brightness adjustment; whatever is refused must be refused with a known message.
+// and adjust to a picture that saves the bytes of the adjustment made at once; whatever is
+// refused must be refused with a known message.
 
 #include "BmpReader.h"
 #include "BmpWriter.h"
@@ -75,5 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   AdjustBrightness(int(Size % 201) - 100, First, Adjusted, Table, ScanRow);
   if (Adjusted.BitsSize() != First.BitsSize() || Adjusted.BitCount() != First.BitCount())
     Fail("the adjusted picture has another shape");
+  TBitmap Eager;
+  AdjustBrightnessScalar(int(Size % 201) - 100, First, Eager, Table, ScanRow);
+  if (SaveBmpToMemory(Adjusted) != SaveBmpToMemory(Eager))
+    Fail("the adjusted picture saves other bytes than the adjustment made at once");
   return 0;
 }

@@ -59,7 +59,7 @@ TEST_P(AdjustTest, PixelsFollowLastOffsetAndPaddingIsKept) {
     }
   if (!Source.Empty()) {
     EXPECT_NE(Adjusted.Bits(), Source.Bits());
-    EXPECT_EQ(ScanRow, Adjusted.ScanLine(C.Height - 1));
+    EXPECT_EQ(ScanRow, nullptr) << "no row is remapped in place";
   }
   for (int I = 0; I < 256; ++I)
     for (int K = 0; K < 3; ++K)
