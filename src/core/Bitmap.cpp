@@ -77,6 +77,9 @@ void TPixelBuffer::Allocate(std::size_t Size) {
   if (Tail > 0)
     munmap(Aligned + Capacity, Tail);
   madvise(Aligned, Capacity, MADV_HUGEPAGE);
+  // Faulting the whole block in at once beats a fault a page on first touch; a kernel before 5.14
+  // refuses it, and the pages then come on first touch as before.
+  madvise(Aligned, Capacity, MADV_POPULATE_WRITE);
   FData = Aligned;
   FSize = Size;
   FCapacity = Capacity;
