@@ -10,7 +10,6 @@
 #include <cstring>
 #include <map>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -55,16 +54,18 @@ void RunAdjust(benchmark::State& State, const TSize& Size, const TRemapPath* Pat
   TBitmap Adjusted;
   TBrightnessTable Table;
   std::uint8_t* ScanRow = nullptr;
-  // The adjusted picture reads its rows through the table; every row is read into memory already
-  // touched, as a save streams them, so that the whole remap is timed.
-  std::vector<std::uint8_t> Rows(Source.BitsSize());
+  // The adjusted picture reads its rows through the table; every row is read, as a save streams
+  // them, into memory of the kind Memcpy's copy goes to and already touched, so that the whole
+  // remap is timed.
+  TPixelBuffer Rows;
+  Rows.Allocate(Source.BitsSize());
   AdjustBrightness(0, Source, Adjusted, Table, ScanRow);
-  Adjusted.CopyRows(0, Adjusted.Height(), Rows.data());
+  Adjusted.CopyRows(0, Adjusted.Height(), Rows.Data());
   int Offset = 0;
   for (auto _ : State) {
     AdjustBrightness(Offset = NextOffset(Offset), Source, Adjusted, Table, ScanRow);
-    Adjusted.CopyRows(0, Adjusted.Height(), Rows.data());
-    benchmark::DoNotOptimize(Rows.data());
+    Adjusted.CopyRows(0, Adjusted.Height(), Rows.Data());
+    benchmark::DoNotOptimize(Rows.Data());
     benchmark::ClobberMemory();
   }
   ForceRemapPath(Previous);

@@ -203,7 +203,7 @@ void TBitmap::SetTransform(std::shared_ptr<const TPixelTransform> Transform) {
 void TBitmap::OwnPixels() const {
   if (!FTransform && FPixels.use_count() <= 1)
     return;
-  if (FPixels->Size() == 0) {
+  if (!FPixels || FPixels->Size() == 0) {
     FTransform.reset();
     return;
   }
