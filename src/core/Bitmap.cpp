@@ -151,6 +151,18 @@ TBitmap& TBitmap::operator=(TBitmap&& Source) noexcept {
   return *this;
 }
 
+void TBitmap::CopyShape(const TBitmap& Source) {
+  FWidth = Source.FWidth;
+  FHeight = Source.FHeight;
+  FBitCount = Source.FBitCount;
+  FTopDown = Source.FTopDown;
+  FStride = Source.FStride;
+  Palette = Source.Palette;
+  BitFields = Source.BitFields;
+  XPelsPerMeter = Source.XPelsPerMeter;
+  YPelsPerMeter = Source.YPelsPerMeter;
+}
+
 void TBitmap::SetShapeOf(const TBitmap& Source) {
   if (&Source == this)
     return;
@@ -164,15 +176,7 @@ void TBitmap::SetShapeOf(const TBitmap& Source) {
     Clear();
     throw;
   }
-  FWidth = Source.FWidth;
-  FHeight = Source.FHeight;
-  FBitCount = Source.FBitCount;
-  FTopDown = Source.FTopDown;
-  FStride = Source.FStride;
-  Palette = Source.Palette;
-  BitFields = Source.BitFields;
-  XPelsPerMeter = Source.XPelsPerMeter;
-  YPelsPerMeter = Source.YPelsPerMeter;
+  CopyShape(Source);
 }
 
 void TBitmap::Assign(const TBitmap& Source) {
@@ -180,15 +184,7 @@ void TBitmap::Assign(const TBitmap& Source) {
     return;
   FPixels = Source.FPixels;
   FTransform = Source.FTransform;
-  FWidth = Source.FWidth;
-  FHeight = Source.FHeight;
-  FBitCount = Source.FBitCount;
-  FTopDown = Source.FTopDown;
-  FStride = Source.FStride;
-  Palette = Source.Palette;
-  BitFields = Source.BitFields;
-  XPelsPerMeter = Source.XPelsPerMeter;
-  YPelsPerMeter = Source.YPelsPerMeter;
+  CopyShape(Source);
 }
 
 void TBitmap::SetTransform(std::shared_ptr<const TPixelTransform> Transform) {

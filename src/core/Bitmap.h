@@ -129,6 +129,8 @@ public:
 
 private:
   std::size_t RowOffset(int Row) const;
+  // Takes everything of Source but its pixels.
+  void CopyShape(const TBitmap& Source);
   // Ends sharing and transform: the pixels become this bitmap's own.
   void OwnPixels() const;
 
