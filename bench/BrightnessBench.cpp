@@ -54,12 +54,18 @@ void RunAdjust(benchmark::State& State, const TSize& Size, const TRemapPath* Pat
   TBitmap Adjusted;
   TBrightnessTable Table;
   std::uint8_t* ScanRow = nullptr;
-  // The first call touches the adjusted picture's pages; the timed ones reuse them.
+  // The adjusted picture reads its rows through the table; every row is read, as a save streams
+  // them, into memory of the kind Memcpy's copy goes to and already touched, so that the whole
+  // remap is timed.
+  TPixelBuffer Rows;
+  Rows.Allocate(Source.BitsSize());
   AdjustBrightness(0, Source, Adjusted, Table, ScanRow);
+  Adjusted.CopyRows(0, Adjusted.Height(), Rows.Data());
   int Offset = 0;
   for (auto _ : State) {
     AdjustBrightness(Offset = NextOffset(Offset), Source, Adjusted, Table, ScanRow);
-    benchmark::DoNotOptimize(Adjusted.Bits());
+    Adjusted.CopyRows(0, Adjusted.Height(), Rows.Data());
+    benchmark::DoNotOptimize(Rows.Data());
     benchmark::ClobberMemory();
   }
   ForceRemapPath(Previous);
@@ -84,6 +90,8 @@ void AdjustScalar(benchmark::State& State, TSize Size) {
 void Memcpy(benchmark::State& State, TSize Size) {
   const TBitmap& Source = SourceFor(Size);
   TBitmap Dest = Source;
+  // Its own pages, touched before the timing starts.
+  benchmark::DoNotOptimize(Dest.Bits());
   for (auto _ : State) {
     std::memcpy(Dest.Bits(), Source.Bits(), Source.BitsSize());
     benchmark::DoNotOptimize(Dest.Bits());

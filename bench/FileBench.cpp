@@ -1,8 +1,11 @@
 // Loading and saving a 24 MP 24-bit BMP file, each beside its floor: a plain read of the same file
-// into a fresh buffer, and a plain write (flushed to the disk, as a save is) of the same bytes.
-// Qt's own BMP reader is the peer in a build with Qt.
+// into a fresh buffer of the kind a load reads into, and a plain write (flushed to the disk, as a
+// save is) of the same bytes. A first load of a 400 MP file into fresh memory beside a read of it
+// into a freshly mapped buffer of the same kind. Qt's own BMP reader is the
+// peer in a build with Qt.
 
 #include "BmpWriter.h"
+#include "Brightness.h"
 #include "Picture.h"
 
 #if HAVE_QT
@@ -15,15 +18,19 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
-constexpr int Width = 6000;
-constexpr int Height = 4000;
+struct TFileSize {
+  int Width, Height;
+};
+constexpr TFileSize Size24MP{6000, 4000};
+constexpr TFileSize Size400MP{20000, 20000};
 
 // The folder the benchmark's files live in, removed when the program ends.
 class TBenchFiles {
@@ -33,15 +40,22 @@ public:
     if (!::mkdtemp(Template.data()))
       std::abort();
     FDir = Template;
-    TBitmap B;
-    B.SetSize(Width, Height, 24);
-    for (std::size_t I = 0; I < B.BitsSize(); ++I)
-      B.Bits()[I] = static_cast<std::uint8_t>(I * 131 + 7);
-    B.XPelsPerMeter = B.YPelsPerMeter = 2835;
-    SaveBmpToFile(B, Source());
   }
   ~TBenchFiles() { std::filesystem::remove_all(FDir); }
-  std::string Source() const { return FDir + "/source.bmp"; }
+  // A 24-bit file of Size, written on first use.
+  std::string Source(const TFileSize& Size) const {
+    const std::string Name =
+        FDir + "/source-" + std::to_string(Size.Width) + "x" + std::to_string(Size.Height) + ".bmp";
+    if (!std::filesystem::exists(Name)) {
+      TBitmap B;
+      B.SetSize(Size.Width, Size.Height, 24);
+      for (std::size_t I = 0; I < B.BitsSize(); ++I)
+        B.Bits()[I] = static_cast<std::uint8_t>(I * 131 + 7);
+      B.XPelsPerMeter = B.YPelsPerMeter = 2835;
+      SaveBmpToFile(B, Name);
+    }
+    return Name;
+  }
   std::string Target() const { return FDir + "/target.bmp"; }
   std::string Plain() const { return FDir + "/plain.bmp"; }
 
@@ -54,51 +68,87 @@ const TBenchFiles& Files() {
   return Instance;
 }
 
-void SetBytes(benchmark::State& State) {
+void SetBytes(benchmark::State& State, const TFileSize& Size) {
   State.SetBytesProcessed(std::int64_t(State.iterations()) *
-                          std::int64_t(std::filesystem::file_size(Files().Source())));
+                          std::int64_t(std::filesystem::file_size(Files().Source(Size))));
 }
 
+// Each load reads into a fresh bitmap, and the picture gives up the one before.
 void Load(benchmark::State& State) {
+  const std::string Name = Files().Source(Size24MP);
   TPicture Picture;
   for (auto _ : State) {
-    Picture.LoadFromFile(Files().Source());
+    Picture.LoadFromFile(Name);
     benchmark::DoNotOptimize(Picture.Bitmap().Bits());
   }
-  SetBytes(State);
+  SetBytes(State, Size24MP);
 }
 
-void ReadFile(benchmark::State& State) {
-  for (auto _ : State) {
-    const int Fd = ::open(Files().Source().c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat Status {};
-    ::fstat(Fd, &Status);
-    const auto Size = std::size_t(Status.st_size);
-    std::unique_ptr<std::uint8_t[]> Buffer(new std::uint8_t[Size]);
-    std::size_t Done = 0;
-    while (Done < Size) {
-      const ssize_t Got = ::read(Fd, Buffer.get() + Done, Size - Done);
-      if (Got <= 0)
-        break;
-      Done += std::size_t(Got);
-    }
-    ::close(Fd);
-    benchmark::DoNotOptimize(Buffer.get());
+// The whole file into a fresh buffer of the kind a bitmap holds its pixels in.
+void ReadInto(const std::string& Name, TPixelBuffer& Buffer) {
+  const int Fd = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat Status {};
+  ::fstat(Fd, &Status);
+  const auto Size = std::size_t(Status.st_size);
+  Buffer.Allocate(Size);
+  std::size_t Done = 0;
+  while (Done < Size) {
+    const ssize_t Got = ::read(Fd, Buffer.Data() + Done, Size - Done);
+    if (Got <= 0)
+      break;
+    Done += std::size_t(Got);
   }
-  SetBytes(State);
+  ::close(Fd);
+  benchmark::DoNotOptimize(Buffer.Data());
 }
 
+// Fresh like Load: each read goes into a new buffer, and the one before is given up after it.
+void ReadFile(benchmark::State& State) {
+  const std::string Name = Files().Source(Size24MP);
+  TPixelBuffer Held;
+  for (auto _ : State) {
+    TPixelBuffer Fresh;
+    ReadInto(Name, Fresh);
+    Held = std::move(Fresh);
+  }
+  SetBytes(State, Size24MP);
+}
+
+// A first load: the picture and its memory are made and given back within each iteration.
+void LoadFresh(benchmark::State& State) {
+  const std::string Name = Files().Source(Size400MP);
+  for (auto _ : State) {
+    TPicture Picture;
+    Picture.LoadFromFile(Name);
+    benchmark::DoNotOptimize(Picture.Bitmap().Bits());
+  }
+  SetBytes(State, Size400MP);
+}
+
+void ReadFresh(benchmark::State& State) {
+  const std::string Name = Files().Source(Size400MP);
+  for (auto _ : State) {
+    TPixelBuffer Fresh;
+    ReadInto(Name, Fresh);
+  }
+  SetBytes(State, Size400MP);
+}
+
+// The adjusted picture as the window holds it, its rows put through the table as they are saved.
 void Save(benchmark::State& State) {
-  TPicture Picture;
-  Picture.LoadFromFile(Files().Source());
+  TPicture Source, Adjusted;
+  Source.LoadFromFile(Files().Source(Size24MP));
+  TBrightnessTable Table;
+  std::uint8_t* ScanRow = nullptr;
+  AdjustBrightness(37, Source.Bitmap(), Adjusted.Bitmap(), Table, ScanRow);
   for (auto _ : State)
-    Picture.SaveToFile(Files().Target());
-  SetBytes(State);
+    Adjusted.SaveToFile(Files().Target());
+  SetBytes(State, Size24MP);
 }
 
 void WriteFile(benchmark::State& State) {
   TPicture Picture;
-  Picture.LoadFromFile(Files().Source());
+  Picture.LoadFromFile(Files().Source(Size24MP));
   const std::vector<std::uint8_t> Bytes = SaveBmpToMemory(Picture.Bitmap());
   for (auto _ : State) {
     // A new file each time, as a save makes one.
@@ -114,18 +164,19 @@ void WriteFile(benchmark::State& State) {
     ::fsync(Fd);
     ::close(Fd);
   }
-  SetBytes(State);
+  SetBytes(State, Size24MP);
 }
 
 #if HAVE_QT
+// Alike with Load: each load reads into a fresh image, ready to draw, and gives up the one before.
 void QImageLoad(benchmark::State& State) {
-  const QString Name = QString::fromStdString(Files().Source());
+  const QString Name = QString::fromStdString(Files().Source(Size24MP));
   QImage Image;
   for (auto _ : State) {
     Image.load(Name, "BMP");
     benchmark::DoNotOptimize(Image.constBits());
   }
-  SetBytes(State);
+  SetBytes(State, Size24MP);
 }
 #endif
 
@@ -136,6 +187,8 @@ struct TFileBenchmark {
 constexpr TFileBenchmark Benchmarks[] = {
     {"Load/24MP", Load},
     {"ReadFile/24MP", ReadFile},
+    {"LoadFresh/400MP", LoadFresh},
+    {"ReadFresh/400MP", ReadFresh},
     {"Save/24MP", Save},
     {"WriteFile/24MP", WriteFile},
 #if HAVE_QT

@@ -1,6 +1,7 @@
-// The window as the program makes it: a slider step on a loaded 24 MP picture, from the key press
-// through TrackBar1Change to the adjusted view painted anew, and one repaint of the adjusted view
-// holding a small and a huge picture. Qt draws into memory unless the caller picked a platform.
+// The window as the program makes it: a slider step on a loaded 1, 24 and 100 MP picture, from the
+// key press through TrackBar1Change to both views painted anew, and one repaint of the adjusted
+// view holding a small and a huge picture. Qt draws into memory unless the caller picked a
+// platform.
 
 #include "BmpWriter.h"
 #include "Forms.h"
@@ -30,7 +31,7 @@ struct TSize {
   const char* Name;
   int Width, Height;
 };
-constexpr TSize Loaded{"24MP", 6000, 4000};
+constexpr TSize StepSizes[] = {{"1MP", 1000, 1000}, {"24MP", 6000, 4000}, {"100MP", 10000, 10000}};
 constexpr TSize PaintSizes[] = {{"1MP", 1000, 1000}, {"100MP", 10000, 10000}};
 
 // Counts the paint events that reach one widget.
@@ -73,6 +74,7 @@ private:
 
 struct TWindow {
   TForm1* Form = nullptr;
+  QWidget* SourceView = nullptr;
   QWidget* AdjustedView = nullptr;
   QSlider* Slider = nullptr;
   std::string Failure;
@@ -113,7 +115,7 @@ struct TApplicationEnd {
   ~TApplicationEnd() { Application->Finalize(); }
 };
 
-// Form1 made as the program makes it, shown, with the 24 MP file loaded through Load.
+// Form1 made as the program makes it, shown.
 TWindow& Window() {
   static TWindow Window = [] {
     TWindow W;
@@ -125,25 +127,33 @@ TWindow& Window() {
     W.Form->Show();
     QCoreApplication::processEvents();
     QWidget* Form = FormWidget();
+    W.SourceView = Form->findChild<QWidget*>(QStringLiteral("Image1"));
     W.AdjustedView = Form->findChild<QWidget*>(QStringLiteral("Image2"));
     W.Slider = Form->findChild<QSlider*>(QStringLiteral("TrackBar1"));
-
-    static const TBenchFolder Folder;
-    const std::string FileName = Folder.File("loaded.bmp");
-    {
-      TBitmap Picture;
-      Picture.SetSize(Loaded.Width, Loaded.Height, 24);
-      FillPattern(Picture);
-      SaveBmpToFile(Picture, FileName);
-    }
-    ClickLoad(W, FileName);
-    QCoreApplication::processEvents();
-    const TBitmap& Source = W.Form->Image1->Picture->Bitmap();
-    if (W.Failure.empty() && (Source.Width() != Loaded.Width || Source.Height() != Loaded.Height))
-      W.Failure = "the picture did not load";
     return W;
   }();
   return Window;
+}
+
+// Size's file loaded through Load, unless it is loaded already; false, with the reason noted,
+// when it did not load.
+bool LoadThrough(TWindow& W, const TSize& Size) {
+  const TBitmap& Source = W.Form->Image1->Picture->Bitmap();
+  if (Source.Width() == Size.Width && Source.Height() == Size.Height)
+    return true;
+  static const TBenchFolder Folder;
+  const std::string FileName = Folder.File((std::string(Size.Name) + ".bmp").c_str());
+  if (!std::filesystem::exists(FileName)) {
+    TBitmap Picture;
+    Picture.SetSize(Size.Width, Size.Height, 24);
+    FillPattern(Picture);
+    SaveBmpToFile(Picture, FileName);
+  }
+  ClickLoad(W, FileName);
+  QCoreApplication::processEvents();
+  if (W.Failure.empty() && (Source.Width() != Size.Width || Source.Height() != Size.Height))
+    W.Failure = "the picture did not load";
+  return W.Failure.empty();
 }
 
 // A key press as the keyboard sends it to the slider that has the focus.
@@ -155,28 +165,32 @@ void PressKey(QWidget* Target, int Key) {
 }
 
 // Right and Left in turn move the slider by one each time: every step is a new position.
-void SliderStep(benchmark::State& State) {
+void SliderStep(benchmark::State& State, TSize Size) {
   TWindow& W = Window();
-  if (!W.Failure.empty()) {
+  if (!LoadThrough(W, Size)) {
     State.SkipWithError(W.Failure.c_str());
     return;
   }
+  TImage& Source = *W.Form->Image1;
   TImage& View = *W.Form->Image2;
   // Another benchmark may have left its own picture in the view; this step remakes the adjusted
-  // one and touches its pages.
+  // one.
   PressKey(W.Slider, W.Form->TrackBar1->Position > 0 ? Qt::Key_Left : Qt::Key_Right);
   View.Repaint();
-  TPaintCounter Paints(W.AdjustedView);
+  Source.Repaint();
+  TPaintCounter SourcePaints(W.SourceView), Paints(W.AdjustedView);
   const int Before = W.Form->TrackBar1->Position;
   const int First = Before <= 0 ? 1 : -1;
   bool Right = First > 0;
   for (auto _ : State) {
     PressKey(W.Slider, Right ? Qt::Key_Right : Qt::Key_Left);
     Right = !Right;
+    // The adjusted view first: a repaint also serves the updates pending elsewhere in the window.
     View.Repaint();
+    Source.Repaint();
   }
-  if (Paints.Count != State.iterations())
-    State.SkipWithError("the adjusted view did not paint once a step");
+  if (Paints.Count != State.iterations() || SourcePaints.Count != State.iterations())
+    State.SkipWithError("the views did not paint once a step");
   if (W.Form->TrackBar1->Position != Before + (State.iterations() % 2 ? First : 0))
     State.SkipWithError("the slider did not follow the keys");
   State.SetBytesProcessed(std::int64_t(State.iterations()) *
@@ -197,10 +211,6 @@ TBitmap& PictureFor(const TSize& Size) {
 // The adjusted view holding Size's picture, painted anew each time.
 void Paint(benchmark::State& State, TSize Size) {
   TWindow& W = Window();
-  if (!W.Failure.empty()) {
-    State.SkipWithError(W.Failure.c_str());
-    return;
-  }
   TImage& View = *W.Form->Image2;
   TBitmap& Picture = PictureFor(Size);
   // Swapped in and back out, so that the view's own adjusted picture is kept for the slider step.
@@ -217,8 +227,9 @@ void Paint(benchmark::State& State, TSize Size) {
 }
 
 const bool Registered = [] {
-  benchmark::RegisterBenchmark((std::string("SliderStep/") + Loaded.Name).c_str(), SliderStep)
-      ->Unit(benchmark::kMillisecond);
+  for (const TSize& S : StepSizes)
+    benchmark::RegisterBenchmark((std::string("SliderStep/") + S.Name).c_str(), SliderStep, S)
+        ->Unit(benchmark::kMillisecond);
   for (const TSize& S : PaintSizes)
     benchmark::RegisterBenchmark((std::string("Paint/") + S.Name).c_str(), Paint, S)
         ->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 // Fuzz target: whatever loads must save, load back to the same picture, save to the same bytes,
-// and survive the brightness adjustment; whatever is refused must be refused with a known message.
-// A thumbnail read of the same bytes must be refused alike, or be the nearest-sampled reduction.
+// and adjust to a picture that saves the bytes of the adjustment made at once; whatever is
+// refused must be refused with a known message. A thumbnail read of the same bytes must be
+// refused alike, or be the nearest-sampled reduction.
 
 #include "BmpReader.h"
 #include "BmpThumbnail.h"
@@ -116,5 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   AdjustBrightness(int(Size % 201) - 100, First, Adjusted, Table, ScanRow);
   if (Adjusted.BitsSize() != First.BitsSize() || Adjusted.BitCount() != First.BitCount())
     Fail("the adjusted picture has another shape");
+  TBitmap Eager;
+  AdjustBrightnessScalar(int(Size % 201) - 100, First, Eager, Table, ScanRow);
+  if (SaveBmpToMemory(Adjusted) != SaveBmpToMemory(Eager))
+    Fail("the adjusted picture saves other bytes than the adjustment made at once");
   return 0;
 }

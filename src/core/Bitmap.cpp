@@ -96,6 +96,9 @@ void TPixelBuffer::Allocate(std::size_t Size) {
   if (Tail > 0)
     munmap(Aligned + Capacity, Tail);
   madvise(Aligned, Capacity, MADV_HUGEPAGE);
+  // Faulting the whole block in at once beats a fault a page on first touch; a kernel before 5.14
+  // refuses it, and the pages then come on first touch as before.
+  madvise(Aligned, Capacity, MADV_POPULATE_WRITE);
   FData = Aligned;
   FSize = Size;
   FCapacity = Capacity;
@@ -126,8 +129,13 @@ void TBitmap::SetSize(int Width, int Height, int BitCount, bool TopDown) {
   if (!WithinCaps(Width, Height, unsigned(BitCount)))
     RaiseLastOSError(ENOMEM);
   const std::uint64_t Stride = StrideFor(std::uint64_t(Width), unsigned(BitCount));
+  // The old pixels go first, so that a large picture is never held twice here.
+  FPixels.reset();
+  FTransform.reset();
   try {
-    FPixels.Allocate(std::size_t(Stride) * std::size_t(Height));
+    auto Fresh = std::make_shared<TPixelBuffer>();
+    Fresh->Allocate(std::size_t(Stride) * std::size_t(Height));
+    FPixels = std::move(Fresh);
   } catch (...) {
     Clear(); // the old storage is gone, so the old shape must go too
     throw;
@@ -142,6 +150,7 @@ void TBitmap::SetSize(int Width, int Height, int BitCount, bool TopDown) {
 TBitmap& TBitmap::operator=(TBitmap&& Source) noexcept {
   if (&Source != this) {
     FPixels = std::move(Source.FPixels);
+    FTransform = std::move(Source.FTransform);
     FWidth = std::exchange(Source.FWidth, 0);
     FHeight = std::exchange(Source.FHeight, 0);
     FBitCount = std::exchange(Source.FBitCount, 24);
@@ -155,15 +164,7 @@ TBitmap& TBitmap::operator=(TBitmap&& Source) noexcept {
   return *this;
 }
 
-void TBitmap::SetShapeOf(const TBitmap& Source) {
-  if (&Source == this)
-    return;
-  try {
-    FPixels.Reserve(Source.BitsSize());
-  } catch (...) {
-    Clear();
-    throw;
-  }
+void TBitmap::CopyShape(const TBitmap& Source) {
   FWidth = Source.FWidth;
   FHeight = Source.FHeight;
   FBitCount = Source.FBitCount;
@@ -175,16 +176,97 @@ void TBitmap::SetShapeOf(const TBitmap& Source) {
   YPelsPerMeter = Source.YPelsPerMeter;
 }
 
+void TBitmap::SetShapeOf(const TBitmap& Source) {
+  if (&Source == this)
+    return;
+  // Storage shared with another bitmap is left to it; only storage of its own is reused.
+  if (FPixels.use_count() != 1)
+    FPixels = std::make_shared<TPixelBuffer>();
+  FTransform.reset();
+  try {
+    FPixels->Reserve(Source.BitsSize());
+  } catch (...) {
+    Clear();
+    throw;
+  }
+  CopyShape(Source);
+}
+
 void TBitmap::Assign(const TBitmap& Source) {
   if (&Source == this)
     return;
-  SetShapeOf(Source);
-  if (Source.BitsSize() > 0)
-    std::memcpy(FPixels.Data(), Source.Bits(), Source.BitsSize());
+  FPixels = Source.FPixels;
+  FTransform = Source.FTransform;
+  CopyShape(Source);
+}
+
+void TBitmap::SetTransform(std::shared_ptr<const TPixelTransform> Transform) {
+  if (FBitCount < 16)
+    throw Exception("Bitmap image is not valid");
+  // A transform applies to the stored pixels, so an earlier one is carried out first.
+  if (FTransform)
+    OwnPixels();
+  FTransform = std::move(Transform);
+}
+
+void TBitmap::OwnPixels() const {
+  if (!FTransform && FPixels.use_count() <= 1)
+    return;
+  if (!FPixels || FPixels->Size() == 0) {
+    FTransform.reset();
+    return;
+  }
+  auto Own = std::make_shared<TPixelBuffer>();
+  Own->Allocate(FPixels->Size());
+  CopyRows(0, FHeight, Own->Data());
+  FPixels = std::move(Own);
+  FTransform.reset();
+}
+
+std::uint8_t* TBitmap::Bits() {
+  OwnPixels();
+  return FPixels ? FPixels->Data() : nullptr;
+}
+
+const std::uint8_t* TBitmap::Bits() const {
+  // Shared pixels may be read where they lie; transformed ones exist only once made.
+  if (FTransform)
+    OwnPixels();
+  return FPixels ? FPixels->Data() : nullptr;
+}
+
+const std::uint8_t* TBitmap::Pixels(int Row, int X0, int Count, std::uint8_t* Buffer) const {
+  const std::size_t Bytes = std::size_t(FBitCount) / 8;
+  const std::uint8_t* Stored = FPixels->Data() + RowOffset(Row) + std::size_t(X0) * Bytes;
+  if (!FTransform)
+    return Stored;
+  FTransform->Apply(Stored, Buffer, std::size_t(Count));
+  return Buffer;
+}
+
+void TBitmap::CopyRows(int First, int Count, std::uint8_t* Out) const {
+  if (Count <= 0)
+    return;
+  const std::uint8_t* From = FPixels->Data() + std::size_t(First) * FStride;
+  if (!FTransform) {
+    std::memcpy(Out, From, std::size_t(Count) * FStride);
+    return;
+  }
+  const std::size_t Used = std::size_t(FWidth) * std::size_t(FBitCount) / 8;
+  // Rows without padding lie end to end, so one run spares narrow pictures a call per row.
+  if (Used == FStride) {
+    FTransform->Apply(From, Out, std::size_t(FWidth) * std::size_t(Count));
+    return;
+  }
+  for (int R = 0; R < Count; ++R, From += FStride, Out += FStride) {
+    FTransform->Apply(From, Out, std::size_t(FWidth));
+    std::memcpy(Out + Used, From + Used, FStride - Used);
+  }
 }
 
 void TBitmap::Clear() {
-  FPixels.Release();
+  FPixels.reset();
+  FTransform.reset();
   FWidth = FHeight = 0;
   FBitCount = 24;
   FTopDown = false;
@@ -202,9 +284,11 @@ std::size_t TBitmap::RowOffset(int Row) const {
 }
 
 std::uint8_t* TBitmap::ScanLine(int Row) {
-  return FPixels.Data() + RowOffset(Row);
+  const std::size_t Offset = RowOffset(Row);
+  return Bits() + Offset;
 }
 
 const std::uint8_t* TBitmap::ScanLine(int Row) const {
-  return FPixels.Data() + RowOffset(Row);
+  const std::size_t Offset = RowOffset(Row);
+  return Bits() + Offset;
 }

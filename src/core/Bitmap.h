@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -57,8 +58,20 @@ private:
   const TPixelStorage* FStorage = nullptr; // the test storage that gave FData, if any
 };
 
+// How a bitmap's pixels follow from the stored pixels it shares with another bitmap.
+class TPixelTransform {
+public:
+  virtual ~TPixelTransform() = default;
+  // Writes Count whole pixels that From's Count stored pixels stand for to To (not overlapping).
+  virtual void Apply(const std::uint8_t* From, std::uint8_t* To, std::size_t Count) const = 0;
+};
+
 // A device-independent bitmap held at the depth it was read with.
 // Rows lie in memory in the order of the file they came from; ScanLine(0) is always the top row.
+// Copies share their pixels until one of them is asked for writable rows (copy on write). A
+// bitmap of 16, 24 or 32 bits may also hold its pixels as another's put through a transform;
+// asking it for rows (ScanLine, Bits) makes them its own first, while Pixels and CopyRows read
+// them through the transform.
 class TBitmap {
 public:
   // No picture may hold more pixels or pixel bytes than these (a 24-bit 20000 x 20000 picture
@@ -113,18 +126,32 @@ public:
   // Sets the shape like Source's, reusing storage already touched; the pixels are left undefined.
   // On failure the bitmap is left empty.
   void SetShapeOf(const TBitmap& Source);
-  // Becomes an independent copy of Source: shape, colour table, masks, resolution and every byte.
+  // Becomes a copy of Source: shape, colour table, masks, resolution and every byte. The pixels
+  // are shared until either side is written, so the copy costs nothing of the picture's size.
   void Assign(const TBitmap& Source);
   void Clear();
 
-  // Row Row counted from the top; refuses rows outside 0..Height-1.
+  // From now on the pixels are the present ones put through Transform (16, 24 and 32 bits only;
+  // padding stays as it is). Costs nothing of the picture's size.
+  void SetTransform(std::shared_ptr<const TPixelTransform> Transform);
+  bool Transformed() const noexcept { return bool(FTransform); }
+
+  // Row Row counted from the top; refuses rows outside 0..Height-1. Gives the bitmap pixels of
+  // its own first, so that writing through the row changes no other bitmap.
   std::uint8_t* ScanLine(int Row);
   const std::uint8_t* ScanLine(int Row) const;
 
-  // All rows in file order, Height() * Stride() bytes.
-  std::uint8_t* Bits() noexcept { return FPixels.Data(); }
-  const std::uint8_t* Bits() const noexcept { return FPixels.Data(); }
-  std::size_t BitsSize() const noexcept { return FPixels.Size(); }
+  // All rows in file order, Height() * Stride() bytes; the bitmap's own, as for ScanLine.
+  std::uint8_t* Bits();
+  const std::uint8_t* Bits() const;
+  std::size_t BitsSize() const noexcept { return FPixels ? FPixels->Size() : 0; }
+
+  // Count pixels of row Row from column X0 (8 bits a pixel or more): their bytes where they are
+  // stored, or, for a transformed bitmap, put through the transform into Buffer, which must hold
+  // them. X0 + Count must not pass the width.
+  const std::uint8_t* Pixels(int Row, int X0, int Count, std::uint8_t* Buffer) const;
+  // Copies Count rows from the First in file order, padding included, into Out.
+  void CopyRows(int First, int Count, std::uint8_t* Out) const;
 
   std::vector<TRGBQuad> Palette;
   TBitFields BitFields;
@@ -133,11 +160,17 @@ public:
 
 private:
   std::size_t RowOffset(int Row) const;
+  // Takes everything of Source but its pixels.
+  void CopyShape(const TBitmap& Source);
+  // Ends sharing and transform: the pixels become this bitmap's own.
+  void OwnPixels() const;
 
   int FWidth = 0;
   int FHeight = 0;
   int FBitCount = 24;
   bool FTopDown = false;
   std::size_t FStride = 0;
-  TPixelBuffer FPixels;
+  // Mutable, since reading rows of a shared or transformed bitmap first makes them its own.
+  mutable std::shared_ptr<TPixelBuffer> FPixels;
+  mutable std::shared_ptr<const TPixelTransform> FTransform;
 };

@@ -1,11 +1,11 @@
 #include "Brightness.h"
 
-#include "Exception.h"
 #include "PixelConvert.h"
 #include "Remap.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -40,53 +40,31 @@ void Adjust24Columns(const TBitmap& Source, TBitmap& Adjusted, const TBrightness
   }
 }
 
-void Adjust24(const TBitmap& Source, TBitmap& Adjusted, TBrightnessTable& Table,
-              std::uint8_t*& ScanRow, bool Scalar) {
-  if (Scalar || !ColumnsAgree(Table)) {
-    Adjust24Columns(Source, Adjusted, Table, ScanRow);
-    return;
+// 24-bit pixels through the table column of each byte position, in one run when all agree.
+class T24Transform : public TPixelTransform {
+public:
+  explicit T24Transform(const TBrightnessTable& Table) : FAgree(ColumnsAgree(Table)) {
+    std::memcpy(FTable, Table, sizeof FTable);
+    for (int I = 0; I < 256; ++I)
+      FColumn[I] = Table[I][0];
   }
-  std::uint8_t Column[256];
-  for (int I = 0; I < 256; ++I)
-    Column[I] = Table[I][0];
-  const int H = Source.Height();
-  const std::size_t Used = std::size_t(Source.Width()) * 3;
-  const std::size_t Stride = Source.Stride();
-  const std::uint8_t* From = Source.Bits();
-  std::uint8_t* To = Adjusted.Bits();
-  if (Used == Stride) {
-    // Rows without padding lie end to end, so one run spares narrow pictures a call per row.
-    RemapBytes(Column, From, To, Used * std::size_t(H));
-  } else {
-    // Rows go in the order they lie in memory: walking them backwards defeats the prefetcher.
-    for (int R = 0; R < H; ++R, From += Stride, To += Stride) {
-      ScanRow = To;
-      RemapBytes(Column, From, ScanRow, Used);
-      CopyPadding(From, ScanRow, Used, Stride);
+  void Apply(const std::uint8_t* From, std::uint8_t* To, std::size_t Count) const override {
+    if (FAgree) {
+      RemapBytes(FColumn, From, To, Count * 3);
+      return;
+    }
+    for (std::size_t J = 0; J < Count * 3; J += 3) {
+      To[J] = FTable[From[J]][0];
+      To[J + 1] = FTable[From[J + 1]][1];
+      To[J + 2] = FTable[From[J + 2]][2];
     }
   }
-  // Left on the bottom row, as a walk from the top row down leaves it.
-  ScanRow = Adjusted.ScanLine(H - 1);
-}
 
-// Rows copied as they are, ScanRow walking them as the 24-bit remap does.
-void CopyRows(const TBitmap& Source, TBitmap& Adjusted, std::uint8_t*& ScanRow) {
-  for (int R = 0; R < Source.Height(); ++R) {
-    ScanRow = Adjusted.ScanLine(R);
-    std::memcpy(ScanRow, Source.ScanLine(R), Source.Stride());
-  }
-}
-
-// Indices and depth stay; each colour table entry goes through the column of its byte position.
-void AdjustPaletted(const TBitmap& Source, TBitmap& Adjusted, const TBrightnessTable& Table,
-                    std::uint8_t*& ScanRow) {
-  CopyRows(Source, Adjusted, ScanRow);
-  for (TRGBQuad& Entry : Adjusted.Palette) {
-    Entry.Blue = Table[Entry.Blue][0];
-    Entry.Green = Table[Entry.Green][1];
-    Entry.Red = Table[Entry.Red][2];
-  }
-}
+private:
+  bool FAgree;
+  TBrightnessTable FTable;
+  std::uint8_t FColumn[256];
+};
 
 // A channel of a 16- or 32-bit pixel and the step it moves by at its own precision.
 struct TChannelStep {
@@ -133,25 +111,25 @@ void StepsFor(const TBitmap& Source, const TBrightnessTable& Table, TChannelStep
 }
 
 // Every 16-bit value is looked up once, so the rows cost one lookup a pixel.
-void Adjust16(const TBitmap& Source, TBitmap& Adjusted, const TBrightnessTable& Table,
-              std::uint8_t*& ScanRow) {
-  TChannelStep Steps[3];
-  StepsFor(Source, Table, Steps);
-  std::vector<std::uint16_t> Moved(65536);
-  for (std::uint32_t P = 0; P < Moved.size(); ++P)
-    Moved[P] = static_cast<std::uint16_t>(MovePixel(P, Steps));
-  const std::size_t Used = std::size_t(Source.Width()) * 2;
-  for (int R = 0; R < Source.Height(); ++R) {
-    const std::uint8_t* From = Source.ScanLine(R);
-    ScanRow = Adjusted.ScanLine(R);
-    for (std::size_t J = 0; J < Used; J += 2) {
-      const std::uint16_t V = Moved[std::size_t(From[J] | From[J + 1] << 8)];
-      ScanRow[J] = static_cast<std::uint8_t>(V);
-      ScanRow[J + 1] = static_cast<std::uint8_t>(V >> 8);
-    }
-    CopyPadding(From, ScanRow, Used, Source.Stride());
+class T16Transform : public TPixelTransform {
+public:
+  T16Transform(const TBitmap& Source, const TBrightnessTable& Table) : FMoved(65536) {
+    TChannelStep Steps[3];
+    StepsFor(Source, Table, Steps);
+    for (std::uint32_t P = 0; P < FMoved.size(); ++P)
+      FMoved[P] = static_cast<std::uint16_t>(MovePixel(P, Steps));
   }
-}
+  void Apply(const std::uint8_t* From, std::uint8_t* To, std::size_t Count) const override {
+    for (std::size_t J = 0; J < Count * 2; J += 2) {
+      const std::uint16_t V = FMoved[std::size_t(From[J] | From[J + 1] << 8)];
+      To[J] = static_cast<std::uint8_t>(V);
+      To[J + 1] = static_cast<std::uint8_t>(V >> 8);
+    }
+  }
+
+private:
+  std::vector<std::uint16_t> FMoved;
+};
 
 // The byte a mask covers whole, or -1.
 int WholeByteOf(std::uint32_t Mask) {
@@ -163,62 +141,64 @@ int WholeByteOf(std::uint32_t Mask) {
 
 // Channels that are whole bytes go through the table like 24-bit ones; the fourth byte stays.
 // Other layouts move each channel at its own precision.
-void Adjust32(const TBitmap& Source, TBitmap& Adjusted, const TBrightnessTable& Table,
-              std::uint8_t*& ScanRow) {
-  const TBitFields Masks = EffectiveBitFields(Source);
-  const int Blue = WholeByteOf(Masks.Blue), Green = WholeByteOf(Masks.Green),
-            Red = WholeByteOf(Masks.Red);
-  const bool Bytes =
-      Blue >= 0 && Green >= 0 && Red >= 0 && Blue != Green && Green != Red && Blue != Red;
-  TChannelStep Steps[3];
-  StepsFor(Source, Table, Steps);
-  const std::size_t Used = std::size_t(Source.Width()) * 4;
-  for (int R = 0; R < Source.Height(); ++R) {
-    const std::uint8_t* From = Source.ScanLine(R);
-    ScanRow = Adjusted.ScanLine(R);
-    std::memcpy(ScanRow, From, Used);
-    for (std::size_t J = 0; J < Used; J += 4) {
-      std::uint8_t* To = ScanRow + J;
-      if (Bytes) {
-        To[Blue] = Table[From[J + std::size_t(Blue)]][0];
-        To[Green] = Table[From[J + std::size_t(Green)]][1];
-        To[Red] = Table[From[J + std::size_t(Red)]][2];
+class T32Transform : public TPixelTransform {
+public:
+  T32Transform(const TBitmap& Source, const TBrightnessTable& Table) {
+    const TBitFields Masks = EffectiveBitFields(Source);
+    FBlue = WholeByteOf(Masks.Blue);
+    FGreen = WholeByteOf(Masks.Green);
+    FRed = WholeByteOf(Masks.Red);
+    FBytes = FBlue >= 0 && FGreen >= 0 && FRed >= 0 && FBlue != FGreen && FGreen != FRed &&
+             FBlue != FRed;
+    std::memcpy(FTable, Table, sizeof FTable);
+    StepsFor(Source, Table, FSteps);
+  }
+  void Apply(const std::uint8_t* From, std::uint8_t* To, std::size_t Count) const override {
+    std::memcpy(To, From, Count * 4);
+    for (std::size_t J = 0; J < Count * 4; J += 4, To += 4) {
+      if (FBytes) {
+        To[FBlue] = FTable[From[J + std::size_t(FBlue)]][0];
+        To[FGreen] = FTable[From[J + std::size_t(FGreen)]][1];
+        To[FRed] = FTable[From[J + std::size_t(FRed)]][2];
         continue;
       }
       const std::uint32_t P = std::uint32_t(From[J]) | std::uint32_t(From[J + 1]) << 8 |
                               std::uint32_t(From[J + 2]) << 16 | std::uint32_t(From[J + 3]) << 24;
-      const std::uint32_t V = MovePixel(P, Steps);
+      const std::uint32_t V = MovePixel(P, FSteps);
       for (int K = 0; K < 4; ++K)
         To[K] = static_cast<std::uint8_t>(V >> (8 * K));
     }
   }
+
+private:
+  int FBlue = -1, FGreen = -1, FRed = -1;
+  bool FBytes = false;
+  TBrightnessTable FTable;
+  TChannelStep FSteps[3];
+};
+
+// The transform that moves Source's pixels as Table says; none for paletted pictures, whose
+// colour table is remapped instead.
+std::shared_ptr<const TPixelTransform> TransformFor(const TBitmap& Source,
+                                                    const TBrightnessTable& Table) {
+  switch (Source.BitCount()) {
+  case 16:
+    return std::make_shared<T16Transform>(Source, Table);
+  case 24:
+    return std::make_shared<T24Transform>(Table);
+  case 32:
+    return std::make_shared<T32Transform>(Source, Table);
+  default:
+    return nullptr;
+  }
 }
 
-void Adjust(int Offset, const TBitmap& Source, TBitmap& Adjusted, TBrightnessTable& Table,
-            std::uint8_t*& ScanRow, bool Scalar) {
-  // The copy and the remap are one pass, so only the shape is taken from the source here.
-  Adjusted.SetShapeOf(Source);
-  FillBrightnessTable(Table, Offset);
-  if (Source.Empty())
-    return;
-  switch (Source.BitCount()) {
-  case 24:
-    Adjust24(Source, Adjusted, Table, ScanRow, Scalar);
-    break;
-  case 1:
-  case 2:
-  case 4:
-  case 8:
-    AdjustPaletted(Source, Adjusted, Table, ScanRow);
-    break;
-  case 16:
-    Adjust16(Source, Adjusted, Table, ScanRow);
-    break;
-  case 32:
-    Adjust32(Source, Adjusted, Table, ScanRow);
-    break;
-  default:
-    throw Exception("Bitmap image is not valid");
+// Indices and depth stay; each colour table entry goes through the column of its byte position.
+void RemapPalette(TBitmap& Adjusted, const TBrightnessTable& Table) {
+  for (TRGBQuad& Entry : Adjusted.Palette) {
+    Entry.Blue = Table[Entry.Blue][0];
+    Entry.Green = Table[Entry.Green][1];
+    Entry.Red = Table[Entry.Red][2];
   }
 }
 
@@ -233,10 +213,39 @@ void FillBrightnessTable(TBrightnessTable& Table, int Offset) {
 
 void AdjustBrightness(int Offset, const TBitmap& Source, TBitmap& Adjusted,
                       TBrightnessTable& Table, std::uint8_t*& ScanRow) {
-  Adjust(Offset, Source, Adjusted, Table, ScanRow, false);
+  // The copy shares the source's pixels and the rows go through the table as they are read
+  // (painted, saved), so a step costs the same for any size of picture.
+  Adjusted.Assign(Source);
+  FillBrightnessTable(Table, Offset);
+  // No row is remapped in place.
+  ScanRow = nullptr;
+  if (Source.Empty())
+    return;
+  if (Source.BitCount() <= 8)
+    RemapPalette(Adjusted, Table);
+  else
+    Adjusted.SetTransform(TransformFor(Source, Table));
 }
 
 void AdjustBrightnessScalar(int Offset, const TBitmap& Source, TBitmap& Adjusted,
                             TBrightnessTable& Table, std::uint8_t*& ScanRow) {
-  Adjust(Offset, Source, Adjusted, Table, ScanRow, true);
+  // The copy and the remap are one pass, so only the shape is taken from the source here.
+  Adjusted.SetShapeOf(Source);
+  FillBrightnessTable(Table, Offset);
+  if (Source.Empty())
+    return;
+  if (Source.BitCount() == 24) {
+    Adjust24Columns(Source, Adjusted, Table, ScanRow);
+    return;
+  }
+  const auto Transform = TransformFor(Source, Table);
+  for (int R = 0; R < Source.Height(); ++R) {
+    ScanRow = Adjusted.ScanLine(R);
+    const std::uint8_t* From = Source.ScanLine(R);
+    std::memcpy(ScanRow, From, Source.Stride());
+    if (Transform)
+      Transform->Apply(From, ScanRow, std::size_t(Source.Width()));
+  }
+  if (!Transform)
+    RemapPalette(Adjusted, Table);
 }

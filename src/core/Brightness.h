@@ -10,11 +10,14 @@ using TBrightnessTable = std::uint8_t[256][3];
 // Entry i becomes Offset + i clamped to 0..255, in all three columns.
 void FillBrightnessTable(TBrightnessTable& Table, int Offset);
 
-// Makes Adjusted an independent copy of Source with every colour channel moved by Offset.
-// Table is filled anew and ScanRow left at the last row remapped, as the window keeps both.
+// Makes Adjusted a copy of Source with every colour channel moved by Offset. The copy shares
+// Source's pixels and reads them through the table (a paletted one remaps its colour table), so it
+// costs nothing of the picture's size; writing into its rows first gives it rows of its own.
+// Table is filled anew; ScanRow is left null, as no row is remapped in place.
 void AdjustBrightness(int Offset, const TBitmap& Source, TBitmap& Adjusted,
                       TBrightnessTable& Table, std::uint8_t*& ScanRow);
 
-// The same adjustment of 24-bit rows in its plain per-byte form, one table column per byte position.
+// The same adjustment made at once into Adjusted's own rows, 24-bit rows in the plain per-byte
+// form with one table column per byte position; ScanRow is left at the bottom row.
 void AdjustBrightnessScalar(int Offset, const TBitmap& Source, TBitmap& Adjusted,
                             TBrightnessTable& Table, std::uint8_t*& ScanRow);

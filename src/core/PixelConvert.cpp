@@ -1,5 +1,7 @@
 #include "PixelConvert.h"
 
+#include <algorithm>
+
 namespace {
 
 std::uint32_t Pack(std::uint8_t A, std::uint8_t R, std::uint8_t G, std::uint8_t B) {
@@ -53,14 +55,46 @@ TBitFields EffectiveBitFields(const TBitmap& Bitmap) {
   return DefaultBitFields(Bitmap.BitCount());
 }
 
+namespace {
+
+// Pixels of 16, 24 or 32 bits, read where they lie or through the bitmap's transform.
+void ConvertDirect(const TBitmap& Bitmap, int Row, int X0, int Count, std::uint32_t* Out) {
+  const int Bits = Bitmap.BitCount();
+  const TBitFields Masks = EffectiveBitFields(Bitmap);
+  const TChannelField R = FieldOf(Masks.Red), G = FieldOf(Masks.Green), B = FieldOf(Masks.Blue),
+                      A = FieldOf(Masks.Alpha);
+  // Transformed pixels are made a block at a time on the stack.
+  constexpr int Block = 256;
+  std::uint8_t Buffer[Block * 4];
+  for (int Done = 0; Done < Count; Done += Block) {
+    const int N = std::min(Block, Count - Done);
+    const std::uint8_t* P = Bitmap.Pixels(Row, X0 + Done, N, Buffer);
+    std::uint32_t* To = Out + Done;
+    for (int I = 0; I < N; ++I) {
+      const std::size_t X = std::size_t(I);
+      if (Bits == 24) {
+        To[I] = Pack(0xFF, P[X * 3 + 2], P[X * 3 + 1], P[X * 3]);
+        continue;
+      }
+      const std::uint32_t Pixel =
+          Bits == 16 ? std::uint32_t(P[X * 2] | P[X * 2 + 1] << 8)
+                     : std::uint32_t(P[X * 4]) | std::uint32_t(P[X * 4 + 1]) << 8 |
+                           std::uint32_t(P[X * 4 + 2]) << 16 | std::uint32_t(P[X * 4 + 3]) << 24;
+      To[I] = Pack(A.Extract(Pixel, 0xFF), R.Extract(Pixel), G.Extract(Pixel), B.Extract(Pixel));
+    }
+  }
+}
+
+} // namespace
+
 void ConvertRowToBgra(const TBitmap& Bitmap, int Row, int X0, int Count, std::uint32_t* Out) {
-  const std::uint8_t* Line = Bitmap.ScanLine(Row);
   const int Bits = Bitmap.BitCount();
   switch (Bits) {
   case 1:
   case 2:
   case 4:
   case 8: {
+    const std::uint8_t* Line = Bitmap.ScanLine(Row);
     const unsigned PerByte = 8 / unsigned(Bits);
     const unsigned Mask = (1u << Bits) - 1;
     for (int I = 0; I < Count; ++I) {
@@ -70,28 +104,11 @@ void ConvertRowToBgra(const TBitmap& Bitmap, int Row, int X0, int Count, std::ui
     }
     break;
   }
-  case 24:
-    for (int I = 0; I < Count; ++I) {
-      const std::uint8_t* P = Line + std::size_t(X0 + I) * 3;
-      Out[I] = Pack(0xFF, P[2], P[1], P[0]);
-    }
-    break;
   case 16:
-  case 32: {
-    const TBitFields Masks = EffectiveBitFields(Bitmap);
-    const TChannelField R = FieldOf(Masks.Red), G = FieldOf(Masks.Green), B = FieldOf(Masks.Blue),
-                        A = FieldOf(Masks.Alpha);
-    for (int I = 0; I < Count; ++I) {
-      const std::size_t X = std::size_t(X0 + I);
-      const std::uint32_t Pixel = Bits == 16 ? std::uint32_t(Line[X * 2] | Line[X * 2 + 1] << 8)
-                                             : std::uint32_t(Line[X * 4]) |
-                                                   std::uint32_t(Line[X * 4 + 1]) << 8 |
-                                                   std::uint32_t(Line[X * 4 + 2]) << 16 |
-                                                   std::uint32_t(Line[X * 4 + 3]) << 24;
-      Out[I] = Pack(A.Extract(Pixel, 0xFF), R.Extract(Pixel), G.Extract(Pixel), B.Extract(Pixel));
-    }
+  case 24:
+  case 32:
+    ConvertDirect(Bitmap, Row, X0, Count, Out);
     break;
-  }
   default:
     break;
   }

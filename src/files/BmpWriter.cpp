@@ -5,6 +5,7 @@
 #include "SafeFile.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -12,6 +13,9 @@ namespace {
 static_assert(TBitmap::MaxPixelBytes + BmpHeader::FileBytes + BmpHeader::V4Bytes +
                   BmpMaxPaletteEntries * BmpPaletteEntryBytes <
               0xFFFFFFFFull);
+
+// Rows of a transformed bitmap are written this many bytes at a time, at least one row.
+constexpr std::size_t ChunkBytes = std::size_t(1) << 20;
 
 // What goes between the file header and the pixels for this bitmap.
 struct THeaderPlan {
@@ -92,7 +96,18 @@ void WriteBmp(const TBitmap& Bitmap, TBmpOutput& Output) {
     Entry[3] = Q.Reserved;
   }
   Output.Write(Head, PixelOffset);
-  Output.Write(Bitmap.Bits(), Bitmap.BitsSize());
+  if (!Bitmap.Transformed()) {
+    Output.Write(Bitmap.Bits(), Bitmap.BitsSize());
+    return;
+  }
+  // Transformed rows are made a bounded chunk at a time, never the whole picture at once.
+  const int Rows = int(std::max<std::size_t>(1, ChunkBytes / Bitmap.Stride()));
+  std::vector<std::uint8_t> Chunk(std::size_t(std::min(Rows, Bitmap.Height())) * Bitmap.Stride());
+  for (int First = 0; First < Bitmap.Height(); First += Rows) {
+    const int Count = std::min(Rows, Bitmap.Height() - First);
+    Bitmap.CopyRows(First, Count, Chunk.data());
+    Output.Write(Chunk.data(), std::size_t(Count) * Bitmap.Stride());
+  }
 }
 
 std::vector<std::uint8_t> SaveBmpToMemory(const TBitmap& Bitmap) {

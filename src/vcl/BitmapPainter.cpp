@@ -14,21 +14,19 @@ int SourceIndex(std::int64_t Offset, std::int64_t Target, std::int64_t Source) {
   return int((2 * Offset + 1) * Source / (2 * Target));
 }
 
-// Gives one row's visible columns as an image. 24-bit rows are wrapped where they lie; other
-// depths, and 24-bit rows that the painter must scale (Qt scales 24-bit images slowly), are
-// converted into one reused buffer.
+// Gives one row's visible columns as an image. 24-bit rows are wrapped where they lie, or where
+// the bitmap's transform puts their visible pixels; other depths, and 24-bit rows that the
+// painter must scale (Qt scales 24-bit images slowly), are converted into one reused buffer.
 class TRowSource {
 public:
   TRowSource(const TBitmap& Bitmap, int X0, int Count, bool Scaled)
-      : FBitmap(Bitmap), FX0(X0), FCount(Count), FWrap(Bitmap.BitCount() == 24 && !Scaled) {
-    if (!FWrap)
-      FBuffer.resize(std::size_t(Count));
-  }
+      : FBitmap(Bitmap), FX0(X0), FCount(Count), FWrap(Bitmap.BitCount() == 24 && !Scaled),
+        FBuffer(std::size_t(Count)) {}
 
   QImage Row(int Y) {
     if (FWrap)
-      return QImage(FBitmap.ScanLine(Y) + std::size_t(FX0) * 3, FCount, 1,
-                    qsizetype(FBitmap.Stride()), QImage::Format_BGR888);
+      return QImage(FBitmap.Pixels(Y, FX0, FCount, reinterpret_cast<std::uint8_t*>(FBuffer.data())),
+                    FCount, 1, qsizetype(FBitmap.Stride()), QImage::Format_BGR888);
     ConvertRowToBgra(FBitmap, Y, FX0, FCount, FBuffer.data());
     return QImage(reinterpret_cast<const uchar*>(FBuffer.data()), FCount, 1, qsizetype(FCount) * 4,
                   QImage::Format_RGB32);

@@ -59,7 +59,7 @@ TEST_P(AdjustTest, PixelsFollowLastOffsetAndPaddingIsKept) {
     }
   if (!Source.Empty()) {
     EXPECT_NE(Adjusted.Bits(), Source.Bits());
-    EXPECT_EQ(ScanRow, Adjusted.ScanLine(C.Height - 1));
+    EXPECT_EQ(ScanRow, nullptr) << "no row is remapped in place";
   }
   for (int I = 0; I < 256; ++I)
     for (int K = 0; K < 3; ++K)
@@ -126,6 +126,47 @@ TEST(CopyTest, AssignGivesAnIndependentCopy) {
   EXPECT_EQ(Copy.XPelsPerMeter, 2835);
   Copy.ScanLine(0)[0] ^= 0xFF;
   EXPECT_NE(Copy.ScanLine(0)[0], Source.ScanLine(0)[0]);
+}
+
+// Copies share their pixels until written: whichever side is written, the other keeps its bytes.
+TEST(CopyTest, WritingEitherSideLeavesTheOtherAlone) {
+  for (bool WriteSource : {false, true}) {
+    TBitmap Source = MakePicture(5, 4);
+    const auto Before = BytesOf(Source);
+    TBitmap Copy;
+    Copy.Assign(Source);
+    TBitmap& Written = WriteSource ? Source : Copy;
+    const TBitmap& Kept = WriteSource ? Copy : Source;
+    for (int R = 0; R < 4; ++R)
+      Written.ScanLine(R)[1] ^= 0xFF;
+    EXPECT_EQ(BytesOf(Kept), Before) << (WriteSource ? "source written" : "copy written");
+    EXPECT_NE(BytesOf(Written), Before);
+  }
+}
+
+// The adjusted picture reads the source's pixels through the table: writing its rows, or
+// replacing or clearing the source afterwards, changes neither picture's bytes.
+TEST(AdjustTest, AdjustedAndSourceStayApartWhateverHappensToEither) {
+  for (int Case = 0; Case < 3; ++Case) {
+    TBitmap Source = MakePicture(7, 5, 4);
+    const auto SourceBefore = BytesOf(Source);
+    TBitmap Adjusted, Want;
+    TBrightnessTable Table;
+    std::uint8_t* ScanRow = nullptr;
+    AdjustBrightness(40, Source, Adjusted, Table, ScanRow);
+    AdjustBrightnessScalar(40, Source, Want, Table, ScanRow);
+    auto WantBytes = BytesOf(Want);
+    if (Case == 0) {
+      Adjusted.ScanLine(2)[3] = 9; // a row asked for writing
+      WantBytes[std::size_t(2) * Adjusted.Stride() + 3] = 9;
+      EXPECT_EQ(BytesOf(Source), SourceBefore);
+    } else if (Case == 1) {
+      Source = MakePicture(3, 3, 8); // a later Load
+    } else {
+      Source.Clear();
+    }
+    EXPECT_EQ(BytesOf(Adjusted), WantBytes) << "case " << Case;
+  }
 }
 
 } // namespace

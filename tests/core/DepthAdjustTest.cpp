@@ -53,7 +53,7 @@ TEST_P(PalettedTest, ColourTableIsRemappedAndIndicesKept) {
     const TBitmap Out = Adjusted(Source, D, ScanRow);
     ASSERT_EQ(Out.BitCount(), Bits);
     EXPECT_EQ(BytesOf(Out), Before) << "indices and padding must stay";
-    EXPECT_EQ(ScanRow, Out.ScanLine(2));
+    EXPECT_EQ(ScanRow, nullptr) << "no row is remapped in place";
     ASSERT_EQ(Out.Palette.size(), PaletteBefore.size());
     for (std::size_t I = 0; I < PaletteBefore.size(); ++I) {
       const TRGBQuad& P = PaletteBefore[I];
@@ -133,7 +133,7 @@ TEST_P(MaskedTest, ChannelsMoveAtTheirOwnPrecisionOtherBitsStay) {
     const TBitmap Out = Adjusted(Source, D, ScanRow);
     ASSERT_EQ(Out.BitCount(), C.Bits);
     EXPECT_EQ(Out.BitFields, C.Masks);
-    EXPECT_EQ(ScanRow, Out.ScanLine(Out.Height() - 1));
+    EXPECT_EQ(ScanRow, nullptr) << "no row is remapped in place";
     if (D == 0) {
       EXPECT_EQ(BytesOf(Out), Before) << "offset 0 must change nothing";
     }

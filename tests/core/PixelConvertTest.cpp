@@ -1,7 +1,9 @@
 #include "PixelConvert.h"
+#include "Brightness.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -64,6 +66,37 @@ INSTANTIATE_TEST_SUITE_P(
                      {0xFF, 0x03, 0x00, 0x00},
                      {0xFF0000FF}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Rows wider than one block of the conversion, read from several columns on, as they lie and
+// through the brightness table.
+TEST(ConvertWideTest, EveryColumnFromAnyStartIsItsOwnPixel) {
+  for (int Bits : {24, 32}) {
+    TBitmap Source;
+    Source.SetSize(600, 2, Bits);
+    for (std::size_t I = 0; I < Source.BitsSize(); ++I)
+      Source.Bits()[I] = static_cast<std::uint8_t>(I * 7 + I / 251);
+    for (int Offset : {0, 70}) {
+      TBitmap Adjusted;
+      TBrightnessTable Table;
+      std::uint8_t* ScanRow = nullptr;
+      AdjustBrightness(Offset, Source, Adjusted, Table, ScanRow);
+      const auto Moved = [Offset](std::uint8_t V) {
+        return std::uint32_t(std::min(V + Offset, 255));
+      };
+      for (int X0 : {0, 37, 300}) {
+        std::vector<std::uint32_t> Got(std::size_t(600 - X0));
+        ConvertRowToBgra(Adjusted, 1, X0, 600 - X0, Got.data());
+        for (int X = X0; X < 600; ++X) {
+          const std::uint8_t* P = Source.ScanLine(1) + std::size_t(X) * std::size_t(Bits / 8);
+          const std::uint32_t Want =
+              0xFF000000u | Moved(P[2]) << 16 | Moved(P[1]) << 8 | Moved(P[0]);
+          ASSERT_EQ(Got[std::size_t(X - X0)], Want)
+              << Bits << " bits, offset " << Offset << ", from " << X0 << ", column " << X;
+        }
+      }
+    }
+  }
+}
 
 TEST(FieldTest, ShiftAndWidthComeFromTheMaskBits) {
   struct {

@@ -193,7 +193,8 @@ TEST_P(AdjustFormTest, MatchesTheScalarAdjustment) {
       ASSERT_EQ(Adjusted.BitsSize(), Want.BitsSize()) << C.Name;
       ASSERT_TRUE(std::equal(Adjusted.Bits(), Adjusted.Bits() + Adjusted.BitsSize(), Want.Bits()))
           << C.Name << " offset " << Offset;
-      EXPECT_EQ(ScanRow, Adjusted.ScanLine(C.Height - 1)) << C.Name;
+      EXPECT_EQ(ScanRow, nullptr) << C.Name << ": no row is remapped in place";
+      EXPECT_EQ(WantRow, Want.ScanLine(C.Height - 1)) << C.Name;
     }
     EXPECT_TRUE(std::equal(Bytes.begin(), Bytes.end(), Source.Bits())) << C.Name;
   }

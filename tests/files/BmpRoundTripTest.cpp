@@ -3,6 +3,7 @@
 
 #include "BmpTestSupport.h"
 #include "BmpWriter.h"
+#include "Brightness.h"
 #include "PixelConvert.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,77 @@ TEST_P(RoundTripTest, SaveThenLoadGivesTheSamePicture) {
   EXPECT_EQ(SaveBmpToMemory(Second.Bitmap), Saved);
 }
 
+// The adjusted picture, which reads its rows through the table, saves and shows exactly what the
+// adjustment made at once into rows of its own does, and so does it once its rows are written to.
+void ExpectAdjustedLikeEager(const TBitmap& Source, const std::string& Name) {
+  for (int Offset : {-100, -37, 0, 55, 100}) {
+    TBitmap Adjusted, Eager;
+    TBrightnessTable Table;
+    std::uint8_t* ScanRow = nullptr;
+    AdjustBrightness(Offset, Source, Adjusted, Table, ScanRow);
+    AdjustBrightnessScalar(Offset, Source, Eager, Table, ScanRow);
+    const std::vector<std::uint8_t> Want = SaveBmpToMemory(Eager);
+    ASSERT_EQ(SaveBmpToMemory(Adjusted), Want) << Name << " offset " << Offset;
+    // Whole rows, and the part from a third of the width on, as a view clipped on the left reads.
+    const int W = Source.Width(), X0 = W / 3;
+    std::vector<std::uint32_t> Shown(static_cast<std::size_t>(W)), WantShown(Shown.size());
+    for (int Y = 0; Y < Source.Height(); ++Y)
+      for (int From : {0, X0}) {
+        ConvertRowToBgra(Adjusted, Y, From, W - From, Shown.data());
+        ConvertRowToBgra(Eager, Y, From, W - From, WantShown.data());
+        ASSERT_EQ(Shown, WantShown)
+            << Name << " offset " << Offset << " row " << Y << " from " << From;
+      }
+    if (!Source.Empty()) {
+      // Asking for a writable row gives the picture rows of its own, made through the table.
+      Adjusted.ScanLine(0);
+      EXPECT_FALSE(Adjusted.Transformed());
+      EXPECT_EQ(SaveBmpToMemory(Adjusted), Want) << Name << " offset " << Offset << ", written";
+    }
+  }
+}
+
+class AdjustedSaveTest : public ::testing::TestWithParam<TSuiteFile> {};
+
+TEST_P(AdjustedSaveTest, SavesWhatTheEagerAdjustmentSaves) {
+  const TSuiteFile& F = GetParam();
+  BMPTEST_REQUIRE_SUITE(F);
+  const TOutcome Loaded = LoadBytes(ReadFileBytes(F.Path()));
+  ASSERT_TRUE(Loaded.Loaded) << Loaded.Message;
+  const std::vector<std::uint8_t> Before = SaveBmpToMemory(Loaded.Bitmap);
+  ExpectAdjustedLikeEager(Loaded.Bitmap, RowName(F));
+  EXPECT_EQ(SaveBmpToMemory(Loaded.Bitmap), Before) << "the source was changed";
+}
+
+// Pictures the suite lacks: rows over the writer's chunk, many rows that lie end to end, and
+// widths that leave padding at every depth.
+TEST(AdjustedPictureTest, LargeAndOddPicturesSaveWhatTheEagerAdjustmentSaves) {
+  struct TShape {
+    const char* Name;
+    int Width, Height, Bits;
+    bool TopDown;
+    TBitFields Masks;
+  } Shapes[] = {
+      {"24 bits, more rows than one chunk", 701, 700, 24, false, {}},
+      {"24 bits, top-down, more rows than one chunk", 513, 1200, 24, true, {}},
+      {"24 bits, rows end to end", 4, 3000, 24, false, {}},
+      {"16 bits 5-6-5, odd width", 333, 41, 16, true, {0xF800, 0x07E0, 0x001F, 0}},
+      {"32 bits with alpha, wide", 1025, 3, 32, false, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
+      {"32 bits 10-10-10", 77, 9, 32, false, {0x3FF00000, 0x000FFC00, 0x000003FF, 0}},
+      {"2 bits", 13, 5, 2, false, {}},
+  };
+  for (const TShape& S : Shapes) {
+    TBitmap Source;
+    Source.SetSize(S.Width, S.Height, S.Bits, S.TopDown);
+    Source.BitFields = S.Masks;
+    if (S.Bits <= 8)
+      Source.Palette = {{10, 120, 250, 0}, {0, 0, 0, 0}, {255, 255, 255, 0}, {99, 1, 160, 7}};
+    for (std::size_t I = 0; I < Source.BitsSize(); ++I)
+      Source.Bits()[I] = static_cast<std::uint8_t>(I * 151 + I / 4093);
+    ExpectAdjustedLikeEager(Source, S.Name);
+  }
+}
+
 // Every good file, and the other files that load.
 std::vector<TSuiteFile> LoadingFiles() {
   std::vector<TSuiteFile> Rows;
@@ -167,6 +239,8 @@ std::vector<TSuiteFile> LoadingFiles() {
 }
 
 INSTANTIATE_TEST_SUITE_P(SuiteFiles, RoundTripTest, ::testing::ValuesIn(LoadingFiles()),
+                         [](const auto& Info) { return RowName(Info.param); });
+INSTANTIATE_TEST_SUITE_P(SuiteFiles, AdjustedSaveTest, ::testing::ValuesIn(LoadingFiles()),
                          [](const auto& Info) { return RowName(Info.param); });
 
 } // namespace
