@@ -72,3 +72,23 @@ void DrawBitmap(QPainter& Painter, const QRect& Target, const TBitmap& Bitmap,
   }
   Painter.setRenderHint(QPainter::SmoothPixmapTransform, Smooth);
 }
+
+void DrawBitmapAtDevicePixels(QPainter& Painter, const QRect& View, const TBitmap& Bitmap,
+                              bool Center, const QRect& Exposed) {
+  if (Bitmap.Empty())
+    return;
+  // Qt clips a widget to its rectangle mapped this way, so the view's device pixels are these.
+  const QTransform Device = Painter.deviceTransform();
+  const QRect DeviceView = Device.mapRect(View);
+  const QRect DeviceExposed = Device.mapRect(QRectF(Exposed)).toAlignedRect();
+  QPoint Origin = DeviceView.topLeft();
+  if (Center)
+    Origin += QPoint((DeviceView.width() - Bitmap.Width()) / 2,
+                     (DeviceView.height() - Bitmap.Height()) / 2);
+  Painter.save();
+  // Drawing in device pixels: the world transform undoes the scale and offset of the device.
+  Painter.setWorldTransform(Device.inverted() * Painter.worldTransform());
+  DrawBitmap(Painter, QRect(Origin, QSize(Bitmap.Width(), Bitmap.Height())), Bitmap,
+             DeviceView.intersected(DeviceExposed));
+  Painter.restore();
+}
