@@ -22,7 +22,8 @@ std::string MatchExtensionCase(const std::string& Path, const std::string& Exten
   const std::string Wanted = "." + Extension;
   const std::string Own = Name.extension().string();
   std::error_code Error;
-  if (Extension.empty() || !SameIgnoringCase(Own, Wanted) || fs::exists(fs::symlink_status(Name, Error)))
+  if (Extension.empty() || !SameIgnoringCase(Own, Wanted) ||
+      fs::exists(fs::symlink_status(Name, Error)))
     return Path;
   const fs::path Stem = Name.stem();
   const fs::path Folder = Name.has_parent_path() ? Name.parent_path() : fs::path(".");

@@ -77,9 +77,11 @@ void DrawBitmapAtDevicePixels(QPainter& Painter, const QRect& View, const TBitma
                               bool Center, const QRect& Exposed) {
   if (Bitmap.Empty())
     return;
-  // Qt clips a widget to its rectangle mapped this way, so the view's device pixels are these.
+  // Qt clips a widget to its corners rounded to the nearest device pixel, so these are the view's.
   const QTransform Device = Painter.deviceTransform();
-  const QRect DeviceView = Device.mapRect(View);
+  const QRectF Mapped = Device.mapRect(QRectF(View));
+  const QRect DeviceView(QPoint(qRound(Mapped.left()), qRound(Mapped.top())),
+                         QPoint(qRound(Mapped.right()) - 1, qRound(Mapped.bottom()) - 1));
   const QRect DeviceExposed = Device.mapRect(QRectF(Exposed)).toAlignedRect();
   QPoint Origin = DeviceView.topLeft();
   if (Center)
