@@ -6,16 +6,10 @@ the file's extension."""
 import os
 
 import pyatspi
+from client import SOURCE_MIDDLE, client_pixel
 from harness import Session, run_cases, wait_for, write_bmp24
 
-# The middle of the source view in the client area, and the picture's colour there.
-SOURCE_MIDDLE = (1 + 335 // 2, 58 + 296 // 2)
 GREY, RED = (90, 90, 90), (200, 30, 30)
-
-
-def client_pixel(s, point):
-    reply = s.x_window("Form1").translate_coords(s.root, 0, 0)
-    return s.grab(-reply.x + point[0], -reply.y + point[1], 1, 1).pixel(0, 0)
 
 
 def away(s):
@@ -36,6 +30,12 @@ def open_dialog(s, key):
 def confirm(s, dialog, text):
     s.type(text)
     s.key("Return")
+    s.wait_gone(dialog)
+
+
+def open_and_cancel(s):
+    dialog = open_dialog(s, "Return")
+    s.key("Escape")
     s.wait_gone(dialog)
 
 
@@ -69,9 +69,7 @@ def enter_presses_buttons(s, case):
 def cancel_returns_focus(s, case):
     away(s)
     for _ in range(2):
-        dialog = open_dialog(s, "Return")
-        s.key("Escape")
-        s.wait_gone(dialog)
+        open_and_cancel(s)
     close_with_alt_f4(s)
 
 
@@ -85,9 +83,7 @@ def error_box_returns_focus(s, case):
     s.find(role="label", name="Bitmap image is not valid.", root=box)
     s.key("Return")
     s.wait_gone(box)
-    dialog = open_dialog(s, "Return")
-    s.key("Escape")
-    s.wait_gone(dialog)
+    open_and_cancel(s)
     close_with_alt_f4(s)
 
 

@@ -4,6 +4,7 @@ of each view, read back from the X server, is the picture's (or its adjusted cop
 by truncating division in device pixels, or the pane's background around it."""
 import os
 
+from client import client_origin
 from harness import Session, run_cases, wait_for, write_bmp24
 
 
@@ -78,13 +79,6 @@ def mismatch(s, origin, rect, rows):
                     f"{tuple(reversed(got[vx * 3:vx * 3 + 3]))}, "
                     f"expected {tuple(reversed(want[vx * 3:vx * 3 + 3]))}")
     return None
-
-
-def client_origin(s):
-    """The main window's client area on the screen, in device pixels, as the X server has it."""
-    window = s.x_window("Form1")
-    reply = window.translate_coords(s.root, 0, 0)
-    return (-reply.x, -reply.y)
 
 
 def client_size(s, scale):

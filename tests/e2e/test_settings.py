@@ -5,9 +5,9 @@ behaves as the first: the dialog opens in the working folder, not where the last
 import os
 import tempfile
 
+from client import SOURCE_MIDDLE, client_pixel
 from harness import Session, run_cases, wait_for, write_bmp24
 
-SOURCE_MIDDLE = (1 + 335 // 2, 58 + 296 // 2)
 GREY, RED = (90, 90, 90), (200, 30, 30)
 # A file only the other folder holds, seen in the dialog's list once it shows that folder.
 MARKER = "only-here.bmp"
@@ -28,11 +28,6 @@ def changes(before, after):
     made = {p for p in after - before
             if p not in theirs and not any(t.startswith(p + os.sep) for t in theirs)}
     return sorted(made | (before - after))
-
-
-def client_pixel(s, point):
-    reply = s.x_window("Form1").translate_coords(s.root, 0, 0)
-    return s.grab(-reply.x + point[0], -reply.y + point[1], 1, 1).pixel(0, 0)
 
 
 def names(acc, text):
