@@ -70,3 +70,25 @@ void DrawBitmap(QPainter& Painter, const QRect& Target, const TBitmap& Bitmap,
   }
   Painter.setRenderHint(QPainter::SmoothPixmapTransform, Smooth);
 }
+
+void DrawBitmapAtDevicePixels(QPainter& Painter, const QRect& View, const TBitmap& Bitmap,
+                              bool Center, const QRect& Exposed) {
+  if (Bitmap.Empty())
+    return;
+  // Qt clips a widget to its corners rounded to the nearest device pixel, so these are the view's.
+  const QTransform Device = Painter.deviceTransform();
+  const QRectF Mapped = Device.mapRect(QRectF(View));
+  const QRect DeviceView(QPoint(qRound(Mapped.left()), qRound(Mapped.top())),
+                         QPoint(qRound(Mapped.right()) - 1, qRound(Mapped.bottom()) - 1));
+  const QRect DeviceExposed = Device.mapRect(QRectF(Exposed)).toAlignedRect();
+  QPoint Origin = DeviceView.topLeft();
+  if (Center)
+    Origin += QPoint((DeviceView.width() - Bitmap.Width()) / 2,
+                     (DeviceView.height() - Bitmap.Height()) / 2);
+  Painter.save();
+  // Drawing in device pixels: the world transform undoes the scale and offset of the device.
+  Painter.setWorldTransform(Device.inverted() * Painter.worldTransform());
+  DrawBitmap(Painter, QRect(Origin, QSize(Bitmap.Width(), Bitmap.Height())), Bitmap,
+             DeviceView.intersected(DeviceExposed));
+  Painter.restore();
+}

@@ -13,3 +13,10 @@
 // picture is opaque: an alpha channel is not drawn.
 void DrawBitmap(QPainter& Painter, const QRect& Target, const TBitmap& Bitmap,
                 const QRect& Exposed);
+
+// Draws Bitmap one picture pixel to one device pixel, whatever the screen's scale, inside View
+// (the painter's logical coordinates) as the painter maps it to device pixels, clipped to it;
+// with Center, the picture's top-left corner lies at ((view width - picture width) div 2,
+// (view height - picture height) div 2) device pixels from the view's, dividing toward zero.
+void DrawBitmapAtDevicePixels(QPainter& Painter, const QRect& View, const TBitmap& Bitmap,
+                              bool Center, const QRect& Exposed);

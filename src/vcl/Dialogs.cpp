@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include "FileDialogWindow.h"
+#include "FileName.h"
 #include "WidgetHandle.h"
 
 #include <QAbstractItemView>
@@ -95,12 +96,17 @@ bool TOpenDialog::Execute() {
   new TEnterConfirms(Dialog);
   TFileDialogWindow Window(Dialog);
   DoShow(Window);
-  if (Dialog.exec() != QDialog::Accepted)
+  const int Result = Dialog.exec();
+  ReturnFocus(Dialog.parentWidget());
+  if (Result != QDialog::Accepted)
     return false;
   const QStringList Files = Dialog.selectedFiles();
   if (Files.isEmpty() || Files.first().isEmpty())
     return false;
   FileName = QFile::encodeName(Files.first()).toStdString();
+  // Names are matched as the platform's file system does, without regard to the extension's case.
+  if (!Saving())
+    FileName = MatchExtensionCase(FileName, DefaultExt);
   return true;
 }
 

@@ -44,15 +44,9 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* Event) override {
-    const TBitmap& Bitmap = FOwner.Picture->Bitmap();
-    if (Bitmap.Empty())
-      return;
-    QPoint Origin(0, 0);
-    if (FOwner.GetCenter())
-      Origin = QPoint((width() - Bitmap.Width()) / 2, (height() - Bitmap.Height()) / 2);
     QPainter Painter(this);
-    DrawBitmap(Painter, QRect(Origin, QSize(Bitmap.Width(), Bitmap.Height())), Bitmap,
-               Event->rect());
+    DrawBitmapAtDevicePixels(Painter, rect(), FOwner.Picture->Bitmap(), FOwner.GetCenter(),
+                             Event->rect());
   }
 
 private:

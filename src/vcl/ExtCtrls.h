@@ -17,10 +17,10 @@ protected:
   void ColorChanged() override;
 };
 
-// Shows a picture at its natural size, one picture pixel to one pixel of the view, clipped to the
-// view; with Center, the picture's top-left corner lies at ((view width - picture width) div 2,
-// (view height - picture height) div 2), dividing toward zero. The view repaints after every
-// change notice of its picture.
+// Shows a picture at its natural size, one picture pixel to one device pixel of the screen at any
+// scale, clipped to the view; with Center, the picture's top-left corner lies at ((view width -
+// picture width) div 2, (view height - picture height) div 2) device pixels, dividing toward
+// zero. The view repaints after every change notice of its picture.
 class TImage : public TControl {
 private:
   const std::unique_ptr<TPicture> FPicture;

@@ -3,6 +3,7 @@
 #include "BitmapPainter.h"
 #include "FileDialogWindow.h"
 #include "Picture.h"
+#include "WidgetHandle.h"
 
 #include <QDialog>
 #include <QFile>
@@ -145,6 +146,7 @@ void ShowPreviewWindow(QWidget* Parent, const QString& Path) {
   Window.resize(Wanted.boundedTo(Area.size() * 3 / 4));
   Window.move(Area.center() - QPoint(Window.width() / 2, Window.height() / 2));
   Window.exec();
+  ReturnFocus(Parent);
 }
 
 // The pane to the right of the file list: size label, preview button and the picture.

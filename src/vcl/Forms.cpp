@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QKeySequence>
 #include <QMessageBox>
+#include <QSettings>
 #include <QShortcut>
 
 #include <cerrno>
@@ -180,6 +181,10 @@ void TApplication::EnsureToolkit() {
   }
   // The main form's closing ends the loop, not the last window's.
   QGuiApplication::setQuitOnLastWindowClosed(false);
+  // The program keeps no settings: Qt's own, the file dialog's history and layout, go to a folder
+  // that no one can create, so they are neither written nor read back.
+  for (const QSettings::Format Format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(Format, QSettings::UserScope, QStringLiteral("/dev/null"));
   // Windows' Ming faces, shown in the Ming face that Debian has.
   const QStringList Ming{"AR PL UMing TW", "AR PL UMing HK", "AR PL UMing CN",
                          "AR PL UMing TW MBE"};
@@ -228,6 +233,7 @@ void TApplication::ShowException(const Exception& E) {
   Box.setTextFormat(Qt::PlainText);
   Box.setWindowModality(Qt::ApplicationModal);
   Box.exec();
+  ReturnFocus(Parent);
 }
 
 void TApplication::HandleException(TObject*) {
@@ -242,6 +248,11 @@ void TApplication::HandleException(TObject*) {
   } catch (...) {
     ShowException(Exception(UnknownErrorMessage));
   }
+}
+
+void ReturnFocus(QWidget* Window) {
+  if (Window && Window->isVisible())
+    Window->activateWindow();
 }
 
 bool CallEvent(TNotifyEvent Event, TObject* Sender) {

@@ -12,7 +12,7 @@ protected:
   void CaptionChanged() override;
 };
 
-// A push button that runs OnClick when the user clicks it or presses Space on it.
+// A push button that runs OnClick when the user clicks it or presses Space, Return or Enter on it.
 class TButton : public TWinControl {
 public:
   explicit TButton(TComponent* AOwner);

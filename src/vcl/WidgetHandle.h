@@ -28,6 +28,10 @@ inline QWidget* WidgetOf(const TControl& Control) {
   return Control.Handle().Widget();
 }
 
+// Gives Window the input focus back, and so its last focused control, once a dialog over it has
+// closed: with no window manager the X server would leave the focus on the root window.
+void ReturnFocus(QWidget* Window);
+
 QColor ToQColor(TColor Color);
 QFont ToQFont(const TFont& Font);
 

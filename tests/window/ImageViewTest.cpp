@@ -1,5 +1,5 @@
 // What the image views show: pictures of every depth, centred and clipped, one picture pixel to
-// one logical pixel, without smoothing at any screen scale; and when they repaint.
+// one device pixel at any screen scale; and when they repaint.
 
 #include "FencedPixels.h"
 #include "WindowTestMain.h"
@@ -114,39 +114,47 @@ void Show(TImage* Image) {
   Image->Picture->Changed();
 }
 
-// Compares every screen pixel of the view with the picture drawn at Origin and the pane's
+// Compares every device pixel of the view, ViewInShot in the shot's pixels, with the picture drawn
+// one picture pixel to one device pixel at Origin from the view's corner, and the pane's
 // background around it; empty when all agree.
 QString Compare(const QImage& Shot, const QRect& ViewInShot, QPoint Origin,
                 const TPicturePixels& Picture, QRgb Background) {
-  const int D = int(Shot.devicePixelRatio());
   for (int VY = 0; VY < ViewInShot.height(); ++VY)
     for (int VX = 0; VX < ViewInShot.width(); ++VX) {
       const int PX = VX - Origin.x(), PY = VY - Origin.y();
       const bool Inside = PX >= 0 && PY >= 0 && PX < Picture.Width && PY < Picture.Height;
       const QRgb Want = (Inside ? Picture.At(PX, PY) : Background) & 0xFFFFFF;
-      for (int DY = 0; DY < D; ++DY)
-        for (int DX = 0; DX < D; ++DX) {
-          const QRgb Got =
-              Shot.pixel((ViewInShot.x() + VX) * D + DX, (ViewInShot.y() + VY) * D + DY) & 0xFFFFFF;
-          if (Got != Want)
-            return QString("view pixel %1,%2 (device %3,%4): %5, expected %6")
-                .arg(VX)
-                .arg(VY)
-                .arg(DX)
-                .arg(DY)
-                .arg(Got, 6, 16, QChar('0'))
-                .arg(Want, 6, 16, QChar('0'));
-        }
+      const QRgb Got = Shot.pixel(ViewInShot.x() + VX, ViewInShot.y() + VY) & 0xFFFFFF;
+      if (Got != Want)
+        return QString("device pixel %1,%2 of the view: %3, expected %4")
+            .arg(VX)
+            .arg(VY)
+            .arg(Got, 6, 16, QChar('0'))
+            .arg(Want, 6, 16, QChar('0'));
     }
   return {};
 }
 
-// What the pane around Image shows, rendered as it paints itself.
+// Where a picture's corner lies in a view of Device pixels: centred, dividing toward zero.
+QPoint CentredOrigin(QSize Device, const TPicturePixels& Picture) {
+  return {(Device.width() - Picture.Width) / 2, (Device.height() - Picture.Height) / 2};
+}
+
+// View, a rectangle of logical pixels, on a shot of Scale device pixels each.
+QRect InDevicePixels(const QRect& View, int Scale) {
+  return {View.topLeft() * Scale, View.size() * Scale};
+}
+
+// What the pane around Image shows, rendered as it paints itself. Origin is where the picture's
+// corner lies at scale 1; at other scales the centring rule gives it in device pixels.
 QString CompareView(TImage* Image, QPoint Origin, const TPicturePixels& Picture) {
   QWidget* ViewWidget = WidgetOf(*Image);
   QWidget* Pane = ViewWidget->parentWidget();
   const QImage Shot = Pane->grab().toImage();
-  return Compare(Shot, ViewWidget->geometry(), Origin, Picture,
+  const QRect View = InDevicePixels(ViewWidget->geometry(), int(Shot.devicePixelRatio()));
+  if (CentredOrigin(ViewWidget->size(), Picture) != Origin)
+    return "the centring rule does not give the expected corner at scale 1";
+  return Compare(Shot, View, CentredOrigin(View.size(), Picture), Picture,
                  Pane->palette().color(QPalette::Window).rgb());
 }
 
@@ -384,7 +392,8 @@ private slots:
     for (int Attempt = 0; Attempt < 50 && !Difference.isEmpty(); ++Attempt) {
       QTest::qWait(20);
       const QImage Screen = FormWidget()->screen()->grabWindow(FormWidget()->winId()).toImage();
-      Difference = Compare(Screen, InWindow, QPoint(153, 133), Picture, Background);
+      const QRect View = InDevicePixels(InWindow, int(Screen.devicePixelRatio()));
+      Difference = Compare(Screen, View, CentredOrigin(View.size(), Picture), Picture, Background);
     }
     QCOMPARE(Difference, QString());
   }
