@@ -350,7 +350,8 @@ TEST_P(ThumbnailRefusalTest, RefusedWithTheFullLoadsMessage) {
   const TRefusal& R = GetParam();
   const TOutcome Full = LoadBytes(R.File, R.MaxPixelBytes);
   ASSERT_FALSE(Full.Loaded) << "the full reader must refuse this file";
-  ASSERT_TRUE(IsReadMessage(Full.Message)) << Full.Message;
+  const std::string Word = Gave(Full);
+  ASSERT_TRUE(Word == NotValid || Word == ReadError || Word == OutOfMemory) << Full.Message;
   for (const auto& [MaxWidth, MaxHeight] : {std::pair{1, 1}, {160, 160}}) {
     const TThumbnailOutcome Thumbnail = ThumbnailOf(R.File, MaxWidth, MaxHeight, R.MaxPixelBytes);
     EXPECT_FALSE(Thumbnail.Loaded);
