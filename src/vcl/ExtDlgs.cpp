@@ -206,6 +206,4 @@ void TOpenPictureDialog::DoShow(TFileDialogWindow& Window) {
   Grid->addWidget(Pane, 0, Grid->columnCount(), Grid->rowCount(), 1);
   QObject::connect(&Dialog, &QFileDialog::currentChanged, Pane,
                    [Pane](const QString& Path) { Pane->SelectionMoved(Path); });
-  if (!FileName.empty())
-    Pane->SelectionMoved(QFile::decodeName(FileName.c_str()));
 }
