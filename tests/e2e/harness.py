@@ -1,0 +1,446 @@
+"""Drives the real program as a person does: a private X server, real XTEST input, the screen
+read back from the server, and controls found through the accessibility tree (AT-SPI).
+
+    with Session(wm="openbox") as s:
+        s.start()
+        s.click(s.find(role="push button", name="Load"))
+        dialog = s.wait_window("OPEN  BMP File")
+        s.type("/tmp/a.bmp")
+        s.key("Return")
+        s.wait_gone(dialog)
+        img = s.grab(*s.extents(s.frame))
+        assert s.close() == 0
+
+Run under dbus-run-session: one session bus per test program, which the accessibility bus and
+pyatspi's connection outlive Session by Session.
+"""
+
+import argparse
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+import pyatspi
+from gi.repository import GLib
+from Xlib import X, display as xdisplay, protocol
+
+SKIP = 77
+PACE_MS = 70  # a key every 70 ms, a typist's pace
+PAUSE = 0.4   # what a person waits between steps, in seconds
+
+_args = None
+
+
+def args():
+    """The command line every e2e test program shares."""
+    global _args
+    if _args is None:
+        p = argparse.ArgumentParser()
+        p.add_argument("--program", required=True, help="the built brightness binary")
+        p.add_argument("--suite", default="", help="the BMP Suite folder")
+        p.add_argument("--wm", default="none", choices=["none", "openbox"])
+        p.add_argument("-k", default="", help="run only the cases whose name holds this")
+        _args = p.parse_args()
+        _args.program = os.path.abspath(_args.program)
+    return _args
+
+
+def suite_dir():
+    """The BMP Suite's folder; a test that needs it skips without it, and fails under CI."""
+    path = args().suite
+    if path and os.path.isdir(os.path.join(path, "g")):
+        return path
+    if os.environ.get("CI") == "true":
+        print(f"FAIL: the BMP Suite is missing at {path!r}, which CI must have")
+        sys.exit(1)
+    print(f"SKIP: the BMP Suite is missing at {path!r}")
+    sys.exit(SKIP)
+
+
+def wait_for(pred, timeout=10.0, what="the condition", interval=0.05):
+    """Polls pred until it gives a true value, which it returns; raises after timeout seconds."""
+    end = time.monotonic() + timeout
+    last_error = None
+    value = None
+    while True:
+        _pump()
+        try:
+            value = pred()
+            if value:
+                return value
+        except Exception as e:  # the tree changes under us while windows come and go
+            last_error = e
+        if time.monotonic() > end:
+            extra = f" (last error: {last_error})" if last_error else f" (last value: {value!r})"
+            raise AssertionError(f"timed out after {timeout} s waiting for {what}{extra}")
+        time.sleep(interval)
+
+
+def _pump():
+    """Lets pyatspi take in the tree's change events, which keep its cache true."""
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
+class Image:
+    """A rectangle of the screen as the X server holds it."""
+
+    def __init__(self, x, y, width, height, data):
+        self.x, self.y, self.width, self.height, self.data = x, y, width, height, data
+
+    def pixel(self, x, y):
+        """(r, g, b) at (x, y), relative to the rectangle."""
+        i = (y * self.width + x) * 4
+        b, g, r = self.data[i], self.data[i + 1], self.data[i + 2]
+        return (r, g, b)
+
+
+def _alive(acc):
+    try:
+        acc.getRole()
+        return True
+    except Exception:
+        return False
+
+
+def _walk(acc, depth=0, limit=40):
+    yield acc
+    if depth >= limit:
+        return
+    try:
+        count = acc.childCount
+    except Exception:
+        return
+    for i in range(count):
+        try:
+            child = acc.getChildAtIndex(i)
+        except Exception:
+            continue
+        if child is not None:
+            yield from _walk(child, depth + 1, limit)
+
+
+def _matches(acc, role, name, description, pred):
+    try:
+        if role is not None and acc.getRoleName() != role:
+            return False
+        if name is not None and acc.name != name:
+            return False
+        if description is not None and acc.description != description:
+            return False
+        return pred is None or pred(acc)
+    except Exception:
+        return False
+
+
+class _NotRegistered(Exception):
+    pass
+
+
+class Session:
+    """One private X server (with openbox when asked), a fresh HOME, and at most one program."""
+
+    def __init__(self, wm=None, scale=None, home=None, env=None, screen="1280x1024x24"):
+        self.wm = args().wm if wm is None else wm
+        self.scale = scale
+        self.tmp = tempfile.mkdtemp(prefix="brightness-e2e-")
+        self.home = home or os.path.join(self.tmp, "home")
+        self.extra_env = env or {}
+        self.screen = screen
+        self.program = None
+        self.app = None
+        self.frame = None
+        self._procs = []
+
+    # -- the X server and the desktop around the program -------------------------------------
+
+    def __enter__(self):
+        os.makedirs(self.home, exist_ok=True)
+        runtime = os.path.join(self.tmp, "run")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        read_fd, write_fd = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen, "-nolisten", "tcp",
+             "-noreset"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        self._procs.append(xvfb)
+        number = b""
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_fd], [], [], 15)
+            chunk = os.read(read_fd, 16) if ready else b""
+            if not chunk:
+                raise RuntimeError("Xvfb did not start")
+            number += chunk
+        os.close(read_fd)
+        self.display_name = ":" + number.decode().strip()
+        self.env = dict(os.environ)
+        self.env.update({
+            "DISPLAY": self.display_name,
+            "HOME": self.home,
+            "XDG_RUNTIME_DIR": runtime,
+            "QT_QPA_PLATFORM": "xcb",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "LANG": "C.UTF-8",
+        })
+        for key in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "QT_SCALE_FACTOR",
+                    "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR"):
+            self.env.pop(key, None)
+        if self.scale:
+            self.env["QT_SCALE_FACTOR"] = str(self.scale)
+        self.env.update(self.extra_env)
+        self.x = xdisplay.Display(self.display_name)
+        self.root = self.x.screen().root
+        if self.wm == "openbox":
+            self._procs.append(subprocess.Popen(
+                ["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL))
+            check = self.x.intern_atom("_NET_SUPPORTING_WM_CHECK")
+            wait_for(lambda: self.root.get_full_property(check, X.AnyPropertyType),
+                     what="openbox to manage the screen")
+        # The program looks for the accessibility bus when it starts, so the bus must be up first.
+        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                        "/org/a11y/bus", "org.a11y.Bus.GetAddress"], check=True,
+                       stdout=subprocess.DEVNULL)
+        pyatspi.Registry.getDesktop(0)
+        return self
+
+    def __exit__(self, *exc):
+        if self.program and self.program.poll() is None:
+            self.program.kill()
+            self.program.wait()
+        for proc in reversed(self._procs):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+        try:
+            self.x.close()
+        except Exception:
+            pass
+        shutil.rmtree(self.tmp, ignore_errors=True)
+        return False
+
+    # -- the program ----------------------------------------------------------------------------
+
+    def start(self, program=None, timeout=20):
+        """Starts the program and waits until its main window is on screen and in the tree.
+
+        On a loaded machine the toolkit's bridge now and then never registers with the
+        accessibility registry; such a start is retried once, and said so.
+        """
+        for attempt in (1, 2):
+            try:
+                return self._start(program, timeout / 2 if attempt == 1 else timeout)
+            except _NotRegistered as e:
+                if attempt == 2:
+                    raise AssertionError(str(e)) from None
+                print(f"note: {e}; starting the program again", flush=True)
+                self.program.kill()
+                self.program.wait()
+
+    def _start(self, program, timeout):
+        self.log_path = os.path.join(self.tmp, "program.log")
+        with open(self.log_path, "ab") as log:
+            self.program = subprocess.Popen([program or args().program], env=self.env,
+                                            cwd=self.home, stdout=log, stderr=subprocess.STDOUT)
+        pid = self.program.pid
+
+        def find_app():
+            desktop = pyatspi.Registry.getDesktop(0)
+            desktop.clear_cache()
+            for i in range(desktop.childCount):
+                app = desktop.getChildAtIndex(i)
+                if app is not None and app.get_process_id() == pid and app.childCount > 0:
+                    return app
+            return None
+
+        try:
+            self.app = wait_for(find_app, timeout, "the program in the accessibility tree")
+        except AssertionError as e:
+            desktop = pyatspi.Registry.getDesktop(0)
+            seen = [(a.name, a.get_process_id(), a.childCount) for a in
+                    (desktop.getChildAtIndex(i) for i in range(desktop.childCount)) if a]
+            raise _NotRegistered(f"{e}; program pid {pid}, exit {self.program.poll()}, "
+                                 f"applications seen {seen}; it printed: {self.log()!r}") from None
+        self.frame = wait_for(lambda: self.top_level("Form1"), timeout, "the main window")
+        wait_for(lambda: self.showing(self.frame), timeout, "the main window to show")
+        return self.program
+
+    def log(self):
+        """What the program has printed so far."""
+        with open(self.log_path, errors="replace") as f:
+            return f.read()
+
+    def exited(self):
+        """The exit code once the program has ended, else None."""
+        return self.program.poll()
+
+    def close(self, timeout=10):
+        """Closes the main window as a window manager's close button does; gives the exit code."""
+        window = self.x_window("Form1")
+        protocols = self.x.intern_atom("WM_PROTOCOLS")
+        delete = self.x.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                             data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(event)
+        self.x.flush()
+        try:
+            return self.program.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the program did not end after its window was closed")
+
+    # -- the accessibility tree -----------------------------------------------------------------
+
+    def top_levels(self):
+        return [self.app.getChildAtIndex(i) for i in range(self.app.childCount)]
+
+    def top_level(self, name):
+        """The program's top-level window with this name (its title), or None."""
+        for acc in self.top_levels():
+            if acc is not None and acc.name == name and _alive(acc):
+                return acc
+        return None
+
+    def find_all(self, role=None, name=None, description=None, pred=None, root=None):
+        base = root if root is not None else self.app
+        return [a for a in _walk(base) if _matches(a, role, name, description, pred)]
+
+    def find(self, role=None, name=None, description=None, pred=None, root=None, timeout=10):
+        """The first accessible under root (default: the program) that matches, waiting for it."""
+        what = f"an accessible role={role!r} name={name!r} description={description!r}"
+        return wait_for(lambda: (self.find_all(role, name, description, pred, root) or [None])[0],
+                        timeout, what)
+
+    def wait_window(self, title, timeout=10):
+        """A top-level window of the program, found by its title, once it shows."""
+        acc = wait_for(lambda: self.top_level(title), timeout, f"the window {title!r}")
+        wait_for(lambda: self.showing(acc), timeout, f"the window {title!r} to show")
+        return acc
+
+    def wait_gone(self, acc, timeout=10, what="the window to close"):
+        wait_for(lambda: not _alive(acc) or not self.showing(acc), timeout, what)
+
+    @staticmethod
+    def showing(acc):
+        try:
+            return acc.getState().contains(pyatspi.STATE_SHOWING)
+        except Exception:
+            return False
+
+    @staticmethod
+    def text(acc):
+        """The text a screen reader reads for acc: its Text interface, else its name."""
+        try:
+            t = acc.queryText()
+            return t.getText(0, t.characterCount)
+        except NotImplementedError:
+            return acc.name
+
+    @staticmethod
+    def extents(acc):
+        """(x, y, width, height) on the screen."""
+        e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return (e.x, e.y, e.width, e.height)
+
+    def dump(self, root=None):
+        """The tree as text, for a failing test's message."""
+        lines = []
+        for acc in _walk(root if root is not None else self.app):
+            try:
+                lines.append(f"{acc.getRoleName()} {acc.name!r} {acc.description!r}")
+            except Exception:
+                pass
+        return "\n".join(lines)
+
+    # -- X input, through XTEST -----------------------------------------------------------------
+
+    def xdotool(self, *argv):
+        subprocess.run(["xdotool", *map(str, argv)], env=self.env, check=True,
+                       stdout=subprocess.DEVNULL)
+
+    def move(self, x, y):
+        self.xdotool("mousemove", "--sync", x, y)
+
+    def click(self, target, button=1, double=False, pause=PAUSE):
+        """Clicks the centre of an accessible, or a screen point (x, y)."""
+        if isinstance(target, tuple):
+            x, y = target
+        else:
+            ex, ey, ew, eh = self.extents(target)
+            x, y = ex + ew // 2, ey + eh // 2
+        self.move(x, y)
+        time.sleep(0.1)
+        self.xdotool("click", *(["--repeat", "2", "--delay", "120"] if double else []), button)
+        time.sleep(pause)
+
+    def type(self, text, delay_ms=PACE_MS):
+        self.xdotool("type", "--delay", delay_ms, "--", text)
+
+    def key(self, *keys, delay_ms=PACE_MS, pause=0.15):
+        """Presses each key in turn, xdotool's names: "Return", "ctrl+a", "KP_Enter"."""
+        self.xdotool("key", "--delay", delay_ms, *keys)
+        time.sleep(pause)
+
+    # -- the screen -----------------------------------------------------------------------------
+
+    def grab(self, x, y, width, height):
+        """The screen's pixels in that rectangle, as the X server holds them."""
+        reply = self.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+        return Image(x, y, width, height, reply.data)
+
+    def x_window(self, name):
+        """The top-level X window of the program with this title."""
+        out = subprocess.run(["xdotool", "search", "--all", "--pid", str(self.program.pid),
+                              "--name", f"^{name}$"], env=self.env, capture_output=True,
+                             text=True).stdout.split()
+        if not out:
+            raise AssertionError(f"no X window named {name!r}")
+        return self.x.create_resource_object("window", int(out[-1]))
+
+
+def run_cases(cases, run):
+    """Runs run(case) for every case of a table (each with a "name"); exits 1 if any failed."""
+    failed = []
+    for case in cases:
+        name = case["name"]
+        if args().k and args().k not in name:
+            continue
+        started = time.monotonic()
+        try:
+            run(case)
+            print(f"PASS {name} ({time.monotonic() - started:.1f} s, wm={args().wm})", flush=True)
+        except Exception:
+            failed.append(name)
+            print(f"FAIL {name} (wm={args().wm})", flush=True)
+            traceback.print_exc()
+    if failed:
+        print(f"{len(failed)} case(s) failed: {', '.join(failed)}")
+        sys.exit(1)
+
+
+def write_bmp24(path, width, height, pixel):
+    """Writes a bottom-up 24-bit BMP whose pixel (x, y), y from the top, is pixel(x, y) = (r, g, b)."""
+    stride = (width * 3 + 3) // 4 * 4
+    rows = []
+    for y in reversed(range(height)):
+        row = bytearray()
+        for x in range(width):
+            r, g, b = pixel(x, y)
+            row += bytes((b, g, r))
+        rows.append(bytes(row) + bytes(stride - len(row)))
+    data = b"".join(rows)
+    header = (b"BM" + (54 + len(data)).to_bytes(4, "little") + bytes(4) + (54).to_bytes(4, "little")
+              + (40).to_bytes(4, "little") + width.to_bytes(4, "little", signed=True)
+              + height.to_bytes(4, "little", signed=True) + (1).to_bytes(2, "little")
+              + (24).to_bytes(2, "little") + bytes(4) + len(data).to_bytes(4, "little") + bytes(16))
+    with open(path, "wb") as f:
+        f.write(header + data)
