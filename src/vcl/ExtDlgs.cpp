@@ -132,12 +132,14 @@ class TPreviewPane : public QWidget {
 public:
   explicit TPreviewPane(QWidget* Parent) : QWidget(Parent) {
     setObjectName(QStringLiteral("PreviewPane"));
+    setAccessibleName(QStringLiteral("Picture preview"));
     FLabel = new QLabel(this);
     FLabel->setObjectName(QStringLiteral("PictureLabel"));
     FButton = new QToolButton(this);
     FButton->setObjectName(QStringLiteral("PreviewButton"));
     FButton->setIcon(PictureGlyph());
     FButton->setToolTip(QStringLiteral("Preview"));
+    FButton->setAccessibleName(QStringLiteral("Preview"));
     FBox = new TPictureBox(this, FPicture.Bitmap());
 
     auto* Top = new QHBoxLayout;

@@ -6,6 +6,7 @@
 #include "Controls.h"
 #include "Graphics.h"
 
+#include <QAccessibleWidget>
 #include <QColor>
 #include <QFont>
 #include <QPointer>
@@ -27,6 +28,25 @@ private:
 inline QWidget* WidgetOf(const TControl& Control) {
   return Control.Handle().Widget();
 }
+
+// Gives every widget of class TWidget the accessible interface TInterface(TWidget*) in place of
+// Qt's generic one; call it before the first widget of the class is made.
+template <class TWidget, class TInterface> void UseAccessible() {
+  static const bool Installed = [] {
+    QAccessible::installFactory([](const QString&, QObject* Object) -> QAccessibleInterface* {
+      auto* Widget = dynamic_cast<TWidget*>(Object);
+      return Widget ? new TInterface(Widget) : nullptr;
+    });
+    return true;
+  }();
+  (void)Installed;
+}
+
+// A widget that a screen reader announces in the given role.
+template <QAccessible::Role Role> class TAccessibleAs : public QAccessibleWidget {
+public:
+  explicit TAccessibleAs(QWidget* Widget) : QAccessibleWidget(Widget, Role) {}
+};
 
 QColor ToQColor(TColor Color);
 QFont ToQFont(const TFont& Font);
