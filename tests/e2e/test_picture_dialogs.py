@@ -278,7 +278,34 @@ def escape_with_the_list_open(s, g):
     assert centre_pixel(s, adjusted) == (255, 140, 140)
 
 
+def read_as_a_screen_reader(s, g):
+    frame = s.top_level("Form1")
+    assert frame.getRoleName() == "frame", f"the main window reads as {frame.getRoleName()!r}"
+    views = {}
+    for name, description in (
+            ("Source picture", "The source picture, as loaded from the file"),
+            ("Adjusted picture", "The adjusted picture: the source with the slider's brightness "
+                                 "applied")):
+        views[name] = s.find(role="image", name=name, description=description, root=frame)
+    load(s, f"{g}/tone1.bmp")
+    views_show(s, colour("tone1.bmp"))
+    # The slider's value is read and set through the Value interface; setting it adjusts.
+    slider = s.find(role="slider", name="Brightness", root=frame).queryValue()
+    assert (slider.minimumValue, slider.currentValue, slider.maximumValue) == (-100, 0, 100)
+    slider.currentValue = 50
+    wait_for(lambda: centre_pixel(s, views["Adjusted picture"]) == (250, 90, 90),
+             what="the adjusted view at +50")
+    assert centre_pixel(s, views["Source picture"]) == colour("tone1.bmp")
+    dialog = open_dialog(s)
+    for role, name in (("text", "File name:"), ("list", "Files"), ("filler", "Picture preview")):
+        s.find(role=role, name=name, root=dialog)
+    s.key("Escape")
+    s.wait_gone(dialog)
+
+
 CASES = [
+    {"name": "the window and the dialog read as a screen reader expects",
+     "steps": read_as_a_screen_reader},
     {"name": "load after load in the same folder, full paths, list open",
      "steps": full_path_after_full_path},
     {"name": "a name after a name it begins with, in a deep folder",
