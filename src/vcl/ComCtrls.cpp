@@ -17,6 +17,15 @@ public:
     connect(this, &QAbstractSlider::actionTriggered, this, [this] { FActionPending = true; });
   }
 
+  // Moves the slider as the user's keys would, notifying only a change.
+  void MoveTo(int Value) {
+    Value = std::clamp(Value, minimum(), maximum());
+    if (!isEnabled() || Value == value())
+      return;
+    setValue(Value);
+    FOwner.UserScrolled();
+  }
+
   // Lets go of a press whose notification failed, so that no repeat runs behind the error box.
   void StopTracking() {
     FMouseDown = false;
@@ -85,7 +94,35 @@ private:
   bool FMouseDown = false;
 };
 
+// A slider to a screen reader, whose value it reads and sets; setting it is a move by the user.
+class TTrackBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+  explicit TTrackBarAccessible(TTrackBarWidget* Widget)
+      : QAccessibleWidget(Widget, QAccessible::Slider), FSlider(*Widget) {}
+
+  void* interface_cast(QAccessible::InterfaceType Type) override {
+    if (Type == QAccessible::ValueInterface)
+      return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(Type);
+  }
+  QString text(QAccessible::Text Type) const override {
+    if (Type == QAccessible::Value)
+      return QString::number(FSlider.value());
+    return QAccessibleWidget::text(Type);
+  }
+
+  QVariant currentValue() const override { return FSlider.value(); }
+  void setCurrentValue(const QVariant& Value) override { FSlider.MoveTo(Value.toInt()); }
+  QVariant maximumValue() const override { return FSlider.maximum(); }
+  QVariant minimumValue() const override { return FSlider.minimum(); }
+  QVariant minimumStepSize() const override { return FSlider.singleStep(); }
+
+private:
+  TTrackBarWidget& FSlider;
+};
+
 TTrackBar::TTrackBar(TComponent* AOwner) : TWinControl(AOwner) {
+  UseAccessible<TTrackBarWidget, TTrackBarAccessible>();
   auto* Slider = new TTrackBarWidget(*this);
   SetHandle(std::make_unique<TWidgetHandle>(Slider));
   ApplyRange();

@@ -201,6 +201,14 @@ void TControl::FontChanged() {
   W->setPalette(Palette);
 }
 
+void TControl::SetAccessibleName(const std::string& Value) {
+  WidgetOf(*this)->setAccessibleName(QString::fromStdString(Value));
+}
+
+void TControl::SetAccessibleDescription(const std::string& Value) {
+  WidgetOf(*this)->setAccessibleDescription(QString::fromStdString(Value));
+}
+
 bool TControl::ReadFontProperty(const TPropertyReader& Reader) {
   const std::string& Property = Reader.Name();
   if (Property == "Font.Name")
@@ -242,6 +250,10 @@ bool TControl::ReadProperty(const TPropertyReader& Reader) {
     SetColor(Reader.AsEnum<TColor>());
   else if (Property == "ParentFont")
     SetParentFont(Reader.AsBoolean());
+  else if (Property == "AccessibleName")
+    SetAccessibleName(Reader.AsString());
+  else if (Property == "AccessibleDescription")
+    SetAccessibleDescription(Reader.AsString());
   else if (Property.starts_with("Font."))
     return ReadFontProperty(Reader);
   else

@@ -66,6 +66,10 @@ public:
   // Changing any of its attributes gives the control a font of its own (ParentFont false).
   TFont* const Font;
 
+  // What a screen reader says the control is, and more about it; never shown.
+  void SetAccessibleName(const std::string& Value);
+  void SetAccessibleDescription(const std::string& Value);
+
   // Paints the control now, without waiting for the event loop.
   void Repaint();
 

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QFile>
+#include <QFileSystemModel>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -37,17 +39,18 @@ QWidget* OwnerWindow(const TComponent* Owner) {
   return QApplication::activeWindow();
 }
 
-// Enter in the name field confirms the name at once, even while the completion list is open or
-// the dialog has not yet caught up with the typed name, as a keyboard user expects.
-class TEnterConfirms : public QObject {
+// Makes the typed name the one the dialog confirms. Qt's dialog confirms the list's selection
+// before the text, mirrors typed paths into that selection without dropping the rows it chose on
+// the way (a folder, the name it opened with), and copies the selection into the name field
+// whenever the field lacks the focus, as it does while the completion list holds it.
+class TTypedName : public QObject {
 public:
-  explicit TEnterConfirms(QFileDialog& ADialog) : QObject(&ADialog), FDialog(ADialog) {
-    QLineEdit* Edit = ADialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (!Edit)
-      return;
-    Edit->installEventFilter(this);
-    if (QCompleter* Completer = Edit->completer())
-      Completer->popup()->installEventFilter(this);
+  static void Attach(QFileDialog& Dialog) {
+    auto* Edit = Dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* List = Dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    auto* Model = List ? qobject_cast<QFileSystemModel*>(List->model()) : nullptr;
+    if (Edit && Model)
+      new TTypedName(Dialog, *Edit, *List, *Model);
   }
 
   bool eventFilter(QObject* Watched, QEvent* Event) override {
@@ -58,13 +61,79 @@ public:
       return false;
     if (auto* Popup = qobject_cast<QWidget*>(Watched); Popup && Popup->isWindow())
       Popup->hide();
-    // QDialog's accept is public and virtual, so the file dialog's own checks still run.
+    // Enter confirms at once, even while the completion list is open; QDialog's accept is public
+    // and virtual, so the file dialog's own checks still run.
     static_cast<QDialog&>(FDialog).accept();
     return true;
   }
 
 private:
+  TTypedName(QFileDialog& ADialog, QLineEdit& AEdit, QAbstractItemView& AList,
+             QFileSystemModel& AModel)
+      : QObject(&ADialog), FDialog(ADialog), FEdit(AEdit), FList(AList), FModel(AModel) {
+    QItemSelectionModel* Selection = AList.selectionModel();
+    QObject::disconnect(&AEdit, SIGNAL(textChanged(QString)), &ADialog,
+                        SLOT(_q_autoCompleteFileName(QString)));
+    QObject::disconnect(Selection, SIGNAL(selectionChanged(QItemSelection, QItemSelection)),
+                        &ADialog, SLOT(_q_selectionChanged()));
+    connect(&AEdit, &QLineEdit::textChanged, this, [this] { SelectTypedFile(); });
+    connect(Selection, &QItemSelectionModel::selectionChanged, this,
+            [this] { SelectionChanged(); });
+    AEdit.installEventFilter(this);
+    if (QCompleter* Completer = AEdit.completer())
+      Completer->popup()->installEventFilter(this);
+    SelectTypedFile();
+  }
+
+  // Selects the file that the name field names, so that the list and the preview show it, or
+  // nothing when it names no existing file.
+  void SelectTypedFile() {
+    if (FSyncing)
+      return;
+    FSyncing = true;
+    QItemSelectionModel* Selection = FList.selectionModel();
+    Selection->clearSelection();
+    // With nothing selected, the dialog reads the name field as it will on confirming it.
+    const QStringList Typed = FDialog.selectedFiles();
+    const QModelIndex Index = Typed.size() == 1 ? FModel.index(Typed.first()) : QModelIndex();
+    if (Index.isValid() && !FModel.isDir(Index) && FModel.filePath(Index) == Typed.first())
+      Selection->setCurrentIndex(Index,
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+      Selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+    FSyncing = false;
+    UpdateAcceptButton();
+  }
+
+  // A file the person picked in the list becomes the typed name.
+  void SelectionChanged() {
+    if (FSyncing)
+      return;
+    QStringList Names;
+    for (const QModelIndex& Index : FList.selectionModel()->selectedRows())
+      if (!FModel.isDir(Index))
+        Names.append(Index.data().toString());
+    if (Names.size() == 1 && PersonInList())
+      FEdit.setText(Names.first());
+    else
+      UpdateAcceptButton();
+  }
+
+  // The list or the detail view has the focus: both show this selection.
+  bool PersonInList() const {
+    const auto* Focus = qobject_cast<const QAbstractItemView*>(QApplication::focusWidget());
+    return Focus && Focus->selectionModel() == FList.selectionModel();
+  }
+
+  void UpdateAcceptButton() {
+    QMetaObject::invokeMethod(&FDialog, "_q_updateOkButton", Qt::DirectConnection);
+  }
+
   QFileDialog& FDialog;
+  QLineEdit& FEdit;
+  QAbstractItemView& FList;
+  QFileSystemModel& FModel;
+  bool FSyncing = false;
 };
 
 } // namespace
@@ -93,9 +162,9 @@ bool TOpenDialog::Execute() {
   if (!FileName.empty())
     Dialog.selectFile(QFile::decodeName(FileName.c_str()));
 
-  new TEnterConfirms(Dialog);
   TFileDialogWindow Window(Dialog);
   DoShow(Window);
+  TTypedName::Attach(Dialog);
   const int Result = Dialog.exec();
   ReturnFocus(Dialog.parentWidget());
   if (Result != QDialog::Accepted)

@@ -55,6 +55,7 @@ private:
 
 TImage::TImage(TComponent* AOwner)
     : TControl(AOwner), FPicture(std::make_unique<TPicture>()), Picture(FPicture.get()) {
+  UseAccessible<TImageWidget, TAccessibleAs<QAccessible::Graphic>>();
   SetHandle(std::make_unique<TWidgetHandle>(new TImageWidget(*this)));
   FPicture->OnChange = [this] { PictureChanged(); };
 }

@@ -154,12 +154,14 @@ class TPreviewPane : public QWidget {
 public:
   explicit TPreviewPane(QWidget* Parent) : QWidget(Parent) {
     setObjectName(QStringLiteral("PreviewPane"));
+    setAccessibleName(QStringLiteral("Picture preview"));
     FLabel = new QLabel(this);
     FLabel->setObjectName(QStringLiteral("PictureLabel"));
     FButton = new QToolButton(this);
     FButton->setObjectName(QStringLiteral("PreviewButton"));
     FButton->setIcon(PictureGlyph());
     FButton->setToolTip(QStringLiteral("Preview"));
+    FButton->setAccessibleName(QStringLiteral("Preview"));
     FBox = new TPictureBox(this, FPicture.Bitmap());
     FBox->OnResize = [this] { ReadThumbnail(); };
 
@@ -248,6 +250,4 @@ void TOpenPictureDialog::DoShow(TFileDialogWindow& Window) {
   Grid->addWidget(Pane, 0, Grid->columnCount(), Grid->rowCount(), 1);
   QObject::connect(&Dialog, &QFileDialog::currentChanged, Pane,
                    [Pane](const QString& Path) { Pane->SelectionMoved(Path); });
-  if (!FileName.empty())
-    Pane->SelectionMoved(QFile::decodeName(FileName.c_str()));
 }

@@ -45,6 +45,8 @@ private:
 };
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
+  // A window, a frame named by its caption, to a screen reader.
+  UseAccessible<TFormWidget, TAccessibleAs<QAccessible::Window>>();
   SetHandle(std::make_unique<TWidgetHandle>(new TFormWidget(*this)));
   SetVisible(false);
   ColorChanged();

@@ -6,6 +6,7 @@
 #include "Controls.h"
 #include "Graphics.h"
 
+#include <QAccessibleWidget>
 #include <QColor>
 #include <QFont>
 #include <QPointer>
@@ -31,6 +32,25 @@ inline QWidget* WidgetOf(const TControl& Control) {
 // Gives Window the input focus back, and so its last focused control, once a dialog over it has
 // closed: with no window manager the X server would leave the focus on the root window.
 void ReturnFocus(QWidget* Window);
+
+// Gives every widget of class TWidget the accessible interface TInterface(TWidget*) in place of
+// Qt's generic one; call it before the first widget of the class is made.
+template <class TWidget, class TInterface> void UseAccessible() {
+  static const bool Installed = [] {
+    QAccessible::installFactory([](const QString&, QObject* Object) -> QAccessibleInterface* {
+      auto* Widget = dynamic_cast<TWidget*>(Object);
+      return Widget ? new TInterface(Widget) : nullptr;
+    });
+    return true;
+  }();
+  (void)Installed;
+}
+
+// A widget that a screen reader announces in the given role.
+template <QAccessible::Role Role> class TAccessibleAs : public QAccessibleWidget {
+public:
+  explicit TAccessibleAs(QWidget* Widget) : QAccessibleWidget(Widget, Role) {}
+};
 
 QColor ToQColor(TColor Color);
 QFont ToQFont(const TFont& Font);

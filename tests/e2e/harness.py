@@ -16,6 +16,7 @@ pyatspi's connection outlive Session by Session.
 """
 
 import argparse
+import atexit
 import os
 import select
 import shutil
@@ -140,6 +141,27 @@ def _matches(acc, role, name, description, pred):
         return False
 
 
+_bus_runtime = None
+
+
+def _private_accessibility_bus():
+    """Puts the accessibility bus of this program's session bus in a folder of its own.
+
+    Without XDG_RUNTIME_DIR the bus launcher binds ~/.cache/at-spi/bus, which every session of
+    the same user shares: a launcher left over from an earlier session, or another session's,
+    takes that socket over or removes it, and the program and this test then meet on no bus.
+    """
+    global _bus_runtime
+    if _bus_runtime:
+        return
+    _bus_runtime = tempfile.mkdtemp(prefix="brightness-e2e-bus-")
+    atexit.register(shutil.rmtree, _bus_runtime, True)
+    subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                    "/org/freedesktop/DBus", "org.freedesktop.DBus.UpdateActivationEnvironment",
+                    f"dict:string:string:XDG_RUNTIME_DIR,{_bus_runtime}"], check=True,
+                   stdout=subprocess.DEVNULL)
+
+
 class _NotRegistered(Exception):
     pass
 
@@ -204,6 +226,7 @@ class Session:
             check = self.x.intern_atom("_NET_SUPPORTING_WM_CHECK")
             wait_for(lambda: self.root.get_full_property(check, X.AnyPropertyType),
                      what="openbox to manage the screen")
+        _private_accessibility_bus()
         # The program looks for the accessibility bus when it starts, so the bus must be up first.
         subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
                         "/org/a11y/bus", "org.a11y.Bus.GetAddress"], check=True,

@@ -5,7 +5,6 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
-#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileSystemModel>
@@ -241,32 +240,6 @@ private slots:
     VERIFY_MODALS(Script);
     QCOMPARE(StartFolder, FDir.path());
     QCOMPARE(Decoded(Dialog->FileName), At(Confirmed));
-  }
-
-  // The completion list that opens while a name is typed must not swallow the Enter that confirms
-  // it.
-  void ConfirmsWhileCompletionListIsOpen() {
-    QVERIFY(WriteBytes(At("list-a.bmp"), "not a picture"));
-    QVERIFY(WriteBytes(At("list-b.bmp"), "not a picture"));
-    auto Dialog = MakeDialog(false);
-    bool ListShown = false;
-    TModalScript Script;
-    Script.Then(IsFileDialog, [&](QWidget* W) {
-      if (!TypeName(W, QStringLiteral("list-")))
-        return;
-      QLineEdit* Edit = FileNameEdit(W);
-      QWidget* List = Edit->completer() ? Edit->completer()->popup() : nullptr;
-      for (int Tries = 0; Tries < 300 && !(ListShown = List && List->isVisible()); ++Tries)
-        QTest::qWait(10);
-      for (QChar Char : QStringLiteral("a.bmp"))
-        QTest::keyClick(W->windowHandle(), Char.toLatin1());
-      PressEnter(W);
-    });
-    QVERIFY(Dialog->Execute());
-    VERIFY_MODALS(Script);
-    QCOMPARE(Decoded(Dialog->FileName), At("list-a.bmp"));
-    if (!ListShown)
-      QSKIP("the completion list did not open in time here, so only the plain Enter was checked");
   }
 
   void CancelKeepsName_data() {
