@@ -19,14 +19,20 @@ inline void PutLe(QByteArray& Bytes, std::uint32_t Value, int Size) {
     Bytes.append(char((Value >> (8 * I)) & 0xFF));
 }
 
-inline int Stride24(int Width) {
-  return (Width * 24 + 31) / 32 * 4;
+inline int Stride(int Width, int BitCount) {
+  return (Width * BitCount + 31) / 32 * 4;
 }
 
-// The 54 header bytes of an uncompressed 24-bit file; a negative height means rows top-down.
-inline QByteArray Bmp24Headers(int Width, int Height, std::uint32_t PelsPerMeter = 2835) {
+inline int Stride24(int Width) {
+  return Stride(Width, 24);
+}
+
+// The 54 header bytes of an uncompressed file of BitCount bits a pixel; a negative height means
+// rows top-down.
+inline QByteArray BmpHeaders(int Width, int Height, int BitCount,
+                             std::uint32_t PelsPerMeter = 2835) {
   const std::uint32_t Rows = std::uint32_t(Height < 0 ? -Height : Height);
-  const std::uint32_t Image = std::uint32_t(Stride24(Width)) * Rows;
+  const std::uint32_t Image = std::uint32_t(Stride(Width, BitCount)) * Rows;
   QByteArray Bytes("BM");
   PutLe(Bytes, 54 + Image, 4);
   PutLe(Bytes, 0, 4);
@@ -35,7 +41,7 @@ inline QByteArray Bmp24Headers(int Width, int Height, std::uint32_t PelsPerMeter
   PutLe(Bytes, std::uint32_t(Width), 4);
   PutLe(Bytes, std::uint32_t(Height), 4);
   PutLe(Bytes, 1, 2);
-  PutLe(Bytes, 24, 2);
+  PutLe(Bytes, std::uint32_t(BitCount), 2);
   PutLe(Bytes, 0, 4);
   PutLe(Bytes, Image, 4);
   PutLe(Bytes, PelsPerMeter, 4);
@@ -43,6 +49,10 @@ inline QByteArray Bmp24Headers(int Width, int Height, std::uint32_t PelsPerMeter
   PutLe(Bytes, 0, 4);
   PutLe(Bytes, 0, 4);
   return Bytes;
+}
+
+inline QByteArray Bmp24Headers(int Width, int Height, std::uint32_t PelsPerMeter = 2835) {
+  return BmpHeaders(Width, Height, 24, PelsPerMeter);
 }
 
 // The pixel rows in file order, each padded with zeros to a multiple of four bytes.

@@ -9,10 +9,9 @@
 #include <QtTest>
 
 #include <algorithm>
-#include <fstream>
+#include <cstdlib>
 #include <memory>
-#include <string>
-#include <sys/resource.h>
+#include <new>
 
 namespace {
 
@@ -71,31 +70,77 @@ struct TBoxSeen {
   QMessageBox::Icon Icon = QMessageBox::NoIcon;
 };
 
-// Lowers the process's limit on address space to what it maps now plus Room, while it lives.
-class TAddressSpaceLimit {
-public:
-  explicit TAddressSpaceLimit(std::uint64_t Room) {
-    ::getrlimit(RLIMIT_AS, &FOld);
-    rlimit Lower = FOld;
-    Lower.rlim_cur = MappedBytes() + Room;
-    FSet = ::setrlimit(RLIMIT_AS, &Lower) == 0;
-  }
-  ~TAddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &FOld); }
-  bool Set() const { return FSet; }
+// The step that notes in Box what the error box shows, then answers it.
+TModalStep AnswerBox(TBoxSeen& Box) {
+  return [&Box](QWidget* W) {
+    auto* MessageBox = static_cast<QMessageBox*>(W);
+    Box = {MessageBox->windowTitle(), MessageBox->text(), MessageBox->icon()};
+    QTest::keyClick(W->windowHandle(), Qt::Key_Return);
+  };
+}
 
-private:
-  static std::uint64_t MappedBytes() {
-    std::ifstream Status("/proc/self/status");
-    for (std::string Line; std::getline(Status, Line);)
-      if (Line.rfind("VmSize:", 0) == 0)
-        return std::stoull(Line.substr(7)) * 1024;
-    return 0;
+// Set while a test wants the next request of this thread for LargeRequest bytes or more to fail.
+thread_local bool FailLargeRequest = false;
+thread_local bool LargeRequestFailed = false;
+constexpr std::size_t LargeRequest = 100000;
+
+void* Allocate(std::size_t Size) {
+  if (FailLargeRequest && Size >= LargeRequest) {
+    // Only one request fails, so that the error box can still be made.
+    FailLargeRequest = false;
+    LargeRequestFailed = true;
+    throw std::bad_alloc();
   }
-  rlimit FOld{};
-  bool FSet = false;
+  if (void* Memory = std::malloc(Size ? Size : 1))
+    return Memory;
+  throw std::bad_alloc();
+}
+
+// While it lives, the next large request for memory of this thread cannot be had.
+class TLargeRequestFails {
+public:
+  TLargeRequestFails() {
+    FailLargeRequest = true;
+    LargeRequestFailed = false;
+  }
+  ~TLargeRequestFails() { FailLargeRequest = false; }
+  TLargeRequestFails(const TLargeRequestFails&) = delete;
+  TLargeRequestFails& operator=(const TLargeRequestFails&) = delete;
+  bool Failed() const { return LargeRequestFailed; }
 };
 
+// A Width x Height picture of 16 bits a pixel, five to a channel, every pixel Value.
+QByteArray Bmp16(int Width, int Height, std::uint16_t Value) {
+  QByteArray Bytes = BmpHeaders(Width, Height, 16);
+  for (int Y = 0; Y < Height; ++Y) {
+    for (int X = 0; X < Width; ++X)
+      PutLe(Bytes, Value, 2);
+    Bytes.append(QByteArray(Stride(Width, 16) - 2 * Width, '\0'));
+  }
+  return Bytes;
+}
+
 } // namespace
+
+// The program's requests for memory go through Allocate, so that a test can make one fail.
+void* operator new(std::size_t Size) {
+  return Allocate(Size);
+}
+void* operator new[](std::size_t Size) {
+  return Allocate(Size);
+}
+void operator delete(void* Memory) noexcept {
+  std::free(Memory);
+}
+void operator delete[](void* Memory) noexcept {
+  std::free(Memory);
+}
+void operator delete(void* Memory, std::size_t) noexcept {
+  std::free(Memory);
+}
+void operator delete[](void* Memory, std::size_t) noexcept {
+  std::free(Memory);
+}
 
 class TCommandsTest : public QObject {
   Q_OBJECT
@@ -120,11 +165,7 @@ class TCommandsTest : public QObject {
   void LoadFailing(const QString& Path, TBoxSeen& Box) {
     TModalScript Script;
     Script.Then(IsFileDialog, [&](QWidget* W) { TypeAndEnter(W, Path); })
-        .Then(IsMessageBox, [&](QWidget* W) {
-          auto* MessageBox = static_cast<QMessageBox*>(W);
-          Box = {MessageBox->windowTitle(), MessageBox->text(), MessageBox->icon()};
-          QTest::keyClick(W->windowHandle(), Qt::Key_Return);
-        });
+        .Then(IsMessageBox, AnswerBox(Box));
     Click(FForm->Button1);
     VERIFY_MODALS(Script);
   }
@@ -310,7 +351,7 @@ private slots:
   }
 
   // A picture whose adjusted copy cannot be had takes the window back to how it starts, both
-  // views empty, and the box says why.
+  // views empty, and the box says why. A 16-bit picture's copy needs a table of every pixel value.
   void AdjustmentFails_data() {
     QTest::addColumn<bool>("LoadedBefore");
     QTest::newRow("over a picture shown at +25") << true;
@@ -318,18 +359,21 @@ private slots:
   }
   void AdjustmentFails() {
     QFETCH(bool, LoadedBefore);
-    if (LoadedBefore) {
-      QVERIFY(Load(At("a.bmp")));
-      FForm->TrackBar1->Position = 25;
-    }
-    // 20000 x 20000 pixels of 24 bits, 1.2 GB, from a file of headers only.
-    QVERIFY(WriteBytes(At("huge.bmp"), Bmp24Headers(20000, 20000)));
+    QVERIFY(WriteBytes(At("16bit.bmp"), Bmp16(3, 2, 0x4210)));
     TBoxSeen Box;
-    {
-      // Room for the picture and the dialog, not for the picture's copy too.
-      const TAddressSpaceLimit Limit(std::uint64_t(1600) << 20);
-      QVERIFY(Limit.Set());
-      LoadFailing(At("huge.bmp"), Box);
+    if (LoadedBefore) {
+      QVERIFY(Load(At("16bit.bmp")));
+      FForm->TrackBar1->Position = 25;
+      TModalScript Script;
+      Script.Then(IsMessageBox, AnswerBox(Box));
+      const TLargeRequestFails Fails;
+      QTest::keyClick(WidgetOf(*FForm->TrackBar1), Qt::Key_Right);
+      QVERIFY(Fails.Failed());
+      VERIFY_MODALS(Script);
+    } else {
+      const TLargeRequestFails Fails;
+      LoadFailing(At("16bit.bmp"), Box);
+      QVERIFY(Fails.Failed());
     }
     if (QTest::currentTestFailed())
       return;
