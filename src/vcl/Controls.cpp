@@ -2,41 +2,9 @@
 
 #include "WidgetHandle.h"
 
-#include <QApplication>
 #include <QPalette>
 
 #include <algorithm>
-
-QColor ToQColor(TColor Color) {
-  const QPalette Palette = QApplication::palette();
-  switch (Color) {
-  case clWindowText:
-    return Palette.color(QPalette::WindowText);
-  case clBtnFace:
-    return Palette.color(QPalette::Button);
-  case clBtnShadow:
-    return Palette.color(QPalette::Dark);
-  case clBtnHighlight:
-    return Palette.color(QPalette::Light);
-  default:
-    return QColor(int(Color & 0xFF), int((Color >> 8) & 0xFF), int((Color >> 16) & 0xFF));
-  }
-}
-
-QFont ToQFont(const TFont& Font) {
-  QFont Result = QApplication::font();
-  if (!Font.GetName().empty())
-    Result.setFamily(QString::fromStdString(Font.GetName()));
-  // Qt's pixel size is the character height without leading, which a negative height gives.
-  if (Font.GetHeight() != 0)
-    Result.setPixelSize(std::abs(Font.GetHeight()));
-  const TFontStyles Style = Font.GetStyle();
-  Result.setBold(Style & fsBold);
-  Result.setItalic(Style & fsItalic);
-  Result.setUnderline(Style & fsUnderline);
-  Result.setStrikeOut(Style & fsStrikeOut);
-  return Result;
-}
 
 TControl::TControl(TComponent* AOwner)
     : TComponent(AOwner), FFont(std::make_unique<TFont>()), Font(FFont.get()) {

@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 
+#include "Controls.h"
 #include "FileDialogWindow.h"
 #include "FileName.h"
 #include "WidgetHandle.h"

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFont>
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QSettings>
@@ -187,12 +186,7 @@ void TApplication::EnsureToolkit() {
   // that no one can create, so they are neither written nor read back.
   for (const QSettings::Format Format : {QSettings::NativeFormat, QSettings::IniFormat})
     QSettings::setPath(Format, QSettings::UserScope, QStringLiteral("/dev/null"));
-  // Windows' Ming faces, shown in the Ming face that Debian has.
-  const QStringList Ming{"AR PL UMing TW", "AR PL UMing HK", "AR PL UMing CN",
-                         "AR PL UMing TW MBE"};
-  for (const char* Face : {"細明體", "新細明體", "MingLiU", "PMingLiU"})
-    if (QFont::substitutes(QString::fromUtf8(Face)).isEmpty())
-      QFont::insertSubstitutions(QString::fromUtf8(Face), Ming);
+  SubstituteWindowsFaces();
 }
 
 void TApplication::Initialize() {
@@ -249,23 +243,6 @@ void TApplication::HandleException(TObject*) {
     ShowException(Exception(*E.what() ? E.what() : UnknownErrorMessage));
   } catch (...) {
     ShowException(Exception(UnknownErrorMessage));
-  }
-}
-
-void ReturnFocus(QWidget* Window) {
-  if (Window && Window->isVisible())
-    Window->activateWindow();
-}
-
-bool CallEvent(TNotifyEvent Event, TObject* Sender) {
-  if (!Event)
-    return true;
-  try {
-    Event(Sender);
-    return true;
-  } catch (...) {
-    Application->HandleException(Sender);
-    return false;
   }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// The toolkit side of the component layer. Only the layer's own sources and its tests include it.
+// The Qt side of the component layer: the widget behind each control and the bridge between the
+// layer's types and Qt's. Only the layer's own sources and its window tests include it.
 
 #include "Classes.h"
-#include "Controls.h"
 #include "Graphics.h"
 
 #include <QAccessibleWidget>
@@ -12,6 +12,10 @@
 #include <QPointer>
 #include <QWidget>
 
+class TControl;
+
+// Owns the widget that a control hands over; the widget goes with the handle unless Qt deleted
+// it first with its parent.
 class TWidgetHandle {
 public:
   explicit TWidgetHandle(QWidget* Widget) : FWidget(Widget) {}
@@ -20,13 +24,15 @@ public:
   TWidgetHandle& operator=(const TWidgetHandle&) = delete;
 
   QWidget* Widget() const noexcept { return FWidget.data(); }
+  // The widget of a control that has handed over its handle.
+  static QWidget* Of(const TControl& Control) noexcept;
 
 private:
   QPointer<QWidget> FWidget;
 };
 
 inline QWidget* WidgetOf(const TControl& Control) {
-  return Control.Handle().Widget();
+  return TWidgetHandle::Of(Control);
 }
 
 // Gives Window the input focus back, and so its last focused control, once a dialog over it has
@@ -54,6 +60,8 @@ public:
 
 QColor ToQColor(TColor Color);
 QFont ToQFont(const TFont& Font);
+// Shows the Windows font faces that forms name in the faces that Debian has.
+void SubstituteWindowsFaces();
 
 // Runs an event of Sender. Whatever it throws is shown in the application's error box, and the
 // caller goes on: Qt would drop an exception that left a slot or an event handler.

@@ -77,9 +77,6 @@ public:
   void SetParentComponent(TComponent* Value) override;
   bool ReadProperty(const TPropertyReader& Reader) override;
 
-  // For the component layer's own use.
-  TWidgetHandle& Handle() const noexcept { return *FHandle; }
-
 protected:
   // Every concrete control hands over its toolkit window once, from its constructor.
   void SetHandle(std::unique_ptr<TWidgetHandle> Handle);
@@ -94,6 +91,8 @@ protected:
 
 private:
   friend class TWinControl;
+  // The component layer's Qt side reaches the widget through the handle; nothing else can.
+  friend class TWidgetHandle;
   bool ReadFontProperty(const TPropertyReader& Reader);
   void OwnFontChanged();
   void TakeParentFont();
