@@ -52,20 +52,14 @@ void TControl::SetParentComponent(TComponent* Value) {
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-  AWidth = std::max(AWidth, 0);
-  AHeight = std::max(AHeight, 0);
-  if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight)
-    return;
-  const bool Resized = AWidth != FWidth || AHeight != FHeight;
-  FLeft = ALeft;
-  FTop = ATop;
-  FWidth = AWidth;
-  FHeight = AHeight;
-  ApplyBounds();
-  BoundsChanged(Resized);
+  StoreBounds(ALeft, ATop, std::max(AWidth, 0), std::max(AHeight, 0), true);
 }
 
 void TControl::BoundsFromWidget(int ALeft, int ATop, int AWidth, int AHeight) {
+  StoreBounds(ALeft, ATop, AWidth, AHeight, false);
+}
+
+void TControl::StoreBounds(int ALeft, int ATop, int AWidth, int AHeight, bool ToWidget) {
   if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight)
     return;
   const bool Resized = AWidth != FWidth || AHeight != FHeight;
@@ -73,6 +67,8 @@ void TControl::BoundsFromWidget(int ALeft, int ATop, int AWidth, int AHeight) {
   FTop = ATop;
   FWidth = AWidth;
   FHeight = AHeight;
+  if (ToWidget)
+    ApplyBounds();
   BoundsChanged(Resized);
 }
 

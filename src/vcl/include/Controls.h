@@ -93,6 +93,8 @@ private:
   friend class TWinControl;
   // The component layer's Qt side reaches the widget through the handle; nothing else can.
   friend class TWidgetHandle;
+  // Keeps new bounds and tells the control; ToWidget also moves its widget there.
+  void StoreBounds(int ALeft, int ATop, int AWidth, int AHeight, bool ToWidget);
   bool ReadFontProperty(const TPropertyReader& Reader);
   void OwnFontChanged();
   void TakeParentFont();
