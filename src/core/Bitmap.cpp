@@ -105,15 +105,6 @@ void TPixelBuffer::Allocate(std::size_t Size) {
   FMapped = true;
 }
 
-void TPixelBuffer::Reserve(std::size_t Size) {
-  // A block more than twice too big is given back rather than held for a small picture.
-  if (FData && Size <= FCapacity && Size > 0 && Size >= FCapacity / 2) {
-    FSize = Size;
-    return;
-  }
-  Allocate(Size);
-}
-
 bool TBitmap::WithinCaps(std::int64_t Width, std::int64_t Height, unsigned BitCount) {
   return Width >= 0 && Height >= 0 && Width <= MaxDimension && Height <= MaxDimension &&
          std::uint64_t(Width) * std::uint64_t(Height) <= MaxPixels &&
@@ -174,22 +165,6 @@ void TBitmap::CopyShape(const TBitmap& Source) {
   BitFields = Source.BitFields;
   XPelsPerMeter = Source.XPelsPerMeter;
   YPelsPerMeter = Source.YPelsPerMeter;
-}
-
-void TBitmap::SetShapeOf(const TBitmap& Source) {
-  if (&Source == this)
-    return;
-  // Storage shared with another bitmap is left to it; only storage of its own is reused.
-  if (FPixels.use_count() != 1)
-    FPixels = std::make_shared<TPixelBuffer>();
-  FTransform.reset();
-  try {
-    FPixels->Reserve(Source.BitsSize());
-  } catch (...) {
-    Clear();
-    throw;
-  }
-  CopyShape(Source);
 }
 
 void TBitmap::Assign(const TBitmap& Source) {

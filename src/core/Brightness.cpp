@@ -17,29 +17,6 @@ bool ColumnsAgree(const TBrightnessTable& Table) {
   return true;
 }
 
-// Bytes of a row after its pixels, copied as they are.
-void CopyPadding(const std::uint8_t* Source, std::uint8_t* Dest, std::size_t Used,
-                 std::size_t Stride) {
-  if (Stride > Used)
-    std::memcpy(Dest + Used, Source + Used, Stride - Used);
-}
-
-// The per-byte form with one table column per byte position, walking rows top to bottom.
-void Adjust24Columns(const TBitmap& Source, TBitmap& Adjusted, const TBrightnessTable& Table,
-                     std::uint8_t*& ScanRow) {
-  const std::size_t Used = std::size_t(Source.Width()) * 3;
-  for (int R = 0; R < Source.Height(); ++R) {
-    const std::uint8_t* From = Source.ScanLine(R);
-    ScanRow = Adjusted.ScanLine(R);
-    for (std::size_t J = 0; J < Used; J += 3) {
-      ScanRow[J] = Table[From[J]][0];
-      ScanRow[J + 1] = Table[From[J + 1]][1];
-      ScanRow[J + 2] = Table[From[J + 2]][2];
-    }
-    CopyPadding(From, ScanRow, Used, Source.Stride());
-  }
-}
-
 // 24-bit pixels through the table column of each byte position, in one run when all agree.
 class T24Transform : public TPixelTransform {
 public:
@@ -177,10 +154,10 @@ private:
   TChannelStep FSteps[3];
 };
 
-// The transform that moves Source's pixels as Table says; none for paletted pictures, whose
-// colour table is remapped instead.
-std::shared_ptr<const TPixelTransform> TransformFor(const TBitmap& Source,
-                                                    const TBrightnessTable& Table) {
+} // namespace
+
+std::shared_ptr<const TPixelTransform> BrightnessTransform(const TBitmap& Source,
+                                                           const TBrightnessTable& Table) {
   switch (Source.BitCount()) {
   case 16:
     return std::make_shared<T16Transform>(Source, Table);
@@ -193,16 +170,13 @@ std::shared_ptr<const TPixelTransform> TransformFor(const TBitmap& Source,
   }
 }
 
-// Indices and depth stay; each colour table entry goes through the column of its byte position.
-void RemapPalette(TBitmap& Adjusted, const TBrightnessTable& Table) {
-  for (TRGBQuad& Entry : Adjusted.Palette) {
+void RemapPalette(TBitmap& Bitmap, const TBrightnessTable& Table) {
+  for (TRGBQuad& Entry : Bitmap.Palette) {
     Entry.Blue = Table[Entry.Blue][0];
     Entry.Green = Table[Entry.Green][1];
     Entry.Red = Table[Entry.Red][2];
   }
 }
-
-} // namespace
 
 void FillBrightnessTable(TBrightnessTable& Table, int Offset) {
   for (int I = 0; I < 256; ++I) {
@@ -224,28 +198,5 @@ void AdjustBrightness(int Offset, const TBitmap& Source, TBitmap& Adjusted,
   if (Source.BitCount() <= 8)
     RemapPalette(Adjusted, Table);
   else
-    Adjusted.SetTransform(TransformFor(Source, Table));
-}
-
-void AdjustBrightnessScalar(int Offset, const TBitmap& Source, TBitmap& Adjusted,
-                            TBrightnessTable& Table, std::uint8_t*& ScanRow) {
-  // The copy and the remap are one pass, so only the shape is taken from the source here.
-  Adjusted.SetShapeOf(Source);
-  FillBrightnessTable(Table, Offset);
-  if (Source.Empty())
-    return;
-  if (Source.BitCount() == 24) {
-    Adjust24Columns(Source, Adjusted, Table, ScanRow);
-    return;
-  }
-  const auto Transform = TransformFor(Source, Table);
-  for (int R = 0; R < Source.Height(); ++R) {
-    ScanRow = Adjusted.ScanLine(R);
-    const std::uint8_t* From = Source.ScanLine(R);
-    std::memcpy(ScanRow, From, Source.Stride());
-    if (Transform)
-      Transform->Apply(From, ScanRow, std::size_t(Source.Width()));
-  }
-  if (!Transform)
-    RemapPalette(Adjusted, Table);
+    Adjusted.SetTransform(BrightnessTransform(Source, Table));
 }

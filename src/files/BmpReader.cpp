@@ -65,12 +65,6 @@ void ReadBmp(TBmpInput& Input, TBitmap& Bitmap, std::uint64_t MaxPixelBytes) {
   Bitmap = std::move(Fresh);
 }
 
-void LoadBmpFromMemory(const std::uint8_t* Data, std::size_t Size, TBitmap& Bitmap,
-                       std::uint64_t MaxPixelBytes) {
-  TMemoryInput Input(Data, Size);
-  ReadBmp(Input, Bitmap, MaxPixelBytes);
-}
-
 void LoadBmpFromFile(const std::string& FileName, TBitmap& Bitmap) {
   TNamedFileInput Input(FileName);
   ReadBmp(Input, Bitmap);

@@ -5,6 +5,7 @@
 #include "Bitmap.h"
 #include "BmpReader.h"
 #include "Exception.h"
+#include "MemoryBmp.h"
 
 #include <gtest/gtest.h>
 
