@@ -50,11 +50,6 @@ struct TChannelStep {
   std::int64_t Step = 0;
 };
 
-// A clamped shift moves 0 up or 255 down by its offset, so a column's ends give the offset.
-int ColumnOffset(const TBrightnessTable& Table, int Column) {
-  return Table[0][Column] > 0 ? Table[0][Column] : Table[255][Column] - 255;
-}
-
 // The channel's nearest step to Offset 255ths of its range, so that 0 moves nothing.
 TChannelStep StepFor(std::uint32_t Mask, int Offset) {
   TChannelStep S;
@@ -80,19 +75,19 @@ std::uint32_t MovePixel(std::uint32_t Pixel, const TChannelStep (&Steps)[3]) {
   return static_cast<std::uint32_t>(Out);
 }
 
-void StepsFor(const TBitmap& Source, const TBrightnessTable& Table, TChannelStep (&Steps)[3]) {
+void StepsFor(const TBitmap& Source, int Offset, TChannelStep (&Steps)[3]) {
   const TBitFields Masks = EffectiveBitFields(Source);
-  Steps[0] = StepFor(Masks.Blue, ColumnOffset(Table, 0));
-  Steps[1] = StepFor(Masks.Green, ColumnOffset(Table, 1));
-  Steps[2] = StepFor(Masks.Red, ColumnOffset(Table, 2));
+  Steps[0] = StepFor(Masks.Blue, Offset);
+  Steps[1] = StepFor(Masks.Green, Offset);
+  Steps[2] = StepFor(Masks.Red, Offset);
 }
 
 // Every 16-bit value is looked up once, so the rows cost one lookup a pixel.
 class T16Transform : public TPixelTransform {
 public:
-  T16Transform(const TBitmap& Source, const TBrightnessTable& Table) : FMoved(65536) {
+  T16Transform(const TBitmap& Source, int Offset) : FMoved(65536) {
     TChannelStep Steps[3];
-    StepsFor(Source, Table, Steps);
+    StepsFor(Source, Offset, Steps);
     for (std::uint32_t P = 0; P < FMoved.size(); ++P)
       FMoved[P] = static_cast<std::uint16_t>(MovePixel(P, Steps));
   }
@@ -120,7 +115,7 @@ int WholeByteOf(std::uint32_t Mask) {
 // Other layouts move each channel at its own precision.
 class T32Transform : public TPixelTransform {
 public:
-  T32Transform(const TBitmap& Source, const TBrightnessTable& Table) {
+  T32Transform(const TBitmap& Source, const TBrightnessTable& Table, int Offset) {
     const TBitFields Masks = EffectiveBitFields(Source);
     FBlue = WholeByteOf(Masks.Blue);
     FGreen = WholeByteOf(Masks.Green);
@@ -128,7 +123,7 @@ public:
     FBytes = FBlue >= 0 && FGreen >= 0 && FRed >= 0 && FBlue != FGreen && FGreen != FRed &&
              FBlue != FRed;
     std::memcpy(FTable, Table, sizeof FTable);
-    StepsFor(Source, Table, FSteps);
+    StepsFor(Source, Offset, FSteps);
   }
   void Apply(const std::uint8_t* From, std::uint8_t* To, std::size_t Count) const override {
     std::memcpy(To, From, Count * 4);
@@ -157,14 +152,15 @@ private:
 } // namespace
 
 std::shared_ptr<const TPixelTransform> BrightnessTransform(const TBitmap& Source,
-                                                           const TBrightnessTable& Table) {
+                                                           const TBrightnessTable& Table,
+                                                           int Offset) {
   switch (Source.BitCount()) {
   case 16:
-    return std::make_shared<T16Transform>(Source, Table);
+    return std::make_shared<T16Transform>(Source, Offset);
   case 24:
     return std::make_shared<T24Transform>(Table);
   case 32:
-    return std::make_shared<T32Transform>(Source, Table);
+    return std::make_shared<T32Transform>(Source, Table, Offset);
   default:
     return nullptr;
   }
@@ -198,5 +194,5 @@ void AdjustBrightness(int Offset, const TBitmap& Source, TBitmap& Adjusted,
   if (Source.BitCount() <= 8)
     RemapPalette(Adjusted, Table);
   else
-    Adjusted.SetTransform(BrightnessTransform(Source, Table));
+    Adjusted.SetTransform(BrightnessTransform(Source, Table, Offset));
 }

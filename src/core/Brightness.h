@@ -18,10 +18,12 @@ void FillBrightnessTable(TBrightnessTable& Table, int Offset);
 void AdjustBrightness(int Offset, const TBitmap& Source, TBitmap& Adjusted,
                       TBrightnessTable& Table, std::uint8_t*& ScanRow);
 
-// The transform that moves Source's 16-, 24- or 32-bit pixels as Table says; none for a paletted
-// picture, whose colour table is remapped instead.
+// The transform that moves Source's 16-, 24- or 32-bit pixels by Offset: whole-byte channels
+// through Table, others by Offset's step at their own precision. None for a paletted picture,
+// whose colour table is remapped instead.
 std::shared_ptr<const TPixelTransform> BrightnessTransform(const TBitmap& Source,
-                                                           const TBrightnessTable& Table);
+                                                           const TBrightnessTable& Table,
+                                                           int Offset);
 
 // Indices and depth stay; each colour table entry goes through the column of its byte position.
 void RemapPalette(TBitmap& Bitmap, const TBrightnessTable& Table);

@@ -50,7 +50,7 @@ void AdjustBrightnessEagerly(int Offset, const TBitmap& Source, TBitmap& Adjuste
     Adjust24Columns(Source, Adjusted, Table, ScanRow);
     return;
   }
-  const auto Transform = BrightnessTransform(Source, Table);
+  const auto Transform = BrightnessTransform(Source, Table, Offset);
   for (int R = 0; R < Source.Height(); ++R) {
     ScanRow = Adjusted.ScanLine(R);
     const std::uint8_t* From = Source.ScanLine(R);
