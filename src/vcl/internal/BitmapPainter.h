@@ -16,7 +16,6 @@ void DrawBitmap(QPainter& Painter, const QRect& Target, const TBitmap& Bitmap,
 
 // Draws Bitmap one picture pixel to one device pixel, whatever the screen's scale, inside View
 // (the painter's logical coordinates) as the painter maps it to device pixels, clipped to it;
-// with Center, the picture's top-left corner lies at ((view width - picture width) div 2,
-// (view height - picture height) div 2) device pixels from the view's, dividing toward zero.
+// with Center, placed in those device pixels by CentredStart.
 void DrawBitmapAtDevicePixels(QPainter& Painter, const QRect& View, const TBitmap& Bitmap,
                               bool Center, const QRect& Exposed);
