@@ -68,7 +68,7 @@ void TPixelBuffer::Allocate(std::size_t Size) {
   if (TestStorage) {
     FData = TestStorage->Allocate(Size);
     if (!FData)
-      RaiseLastOSError(ENOMEM);
+      RaiseOSError(ENOMEM);
     FSize = FCapacity = Size;
     FStorage = TestStorage;
     return;
@@ -76,7 +76,7 @@ void TPixelBuffer::Allocate(std::size_t Size) {
   if (Size < MapThreshold) {
     FData = static_cast<std::uint8_t*>(std::calloc(1, Size));
     if (!FData)
-      RaiseLastOSError(ENOMEM);
+      RaiseOSError(ENOMEM);
     FSize = FCapacity = Size;
     return;
   }
@@ -85,7 +85,7 @@ void TPixelBuffer::Allocate(std::size_t Size) {
   void* Raw = mmap(nullptr, Capacity + HugePage, PROT_READ | PROT_WRITE,
                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (Raw == MAP_FAILED)
-    RaiseLastOSError(errno);
+    RaiseOSError(errno);
   auto* Start = static_cast<std::uint8_t*>(Raw);
   auto* Aligned =
       reinterpret_cast<std::uint8_t*>(RoundUp(reinterpret_cast<std::uintptr_t>(Start), HugePage));
@@ -118,7 +118,7 @@ void TBitmap::SetSize(int Width, int Height, int BitCount, bool TopDown) {
     throw Exception("Bitmap image is not valid");
   // Refused before anything is allocated, the way the system refuses a bitmap it cannot make.
   if (!WithinCaps(Width, Height, unsigned(BitCount)))
-    RaiseLastOSError(ENOMEM);
+    RaiseOSError(ENOMEM);
   const std::uint64_t Stride = StrideFor(std::uint64_t(Width), unsigned(BitCount));
   // The old pixels go first, so that a large picture is never held twice here.
   FPixels.reset();

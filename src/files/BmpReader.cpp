@@ -42,7 +42,7 @@ void ReadBmp(TBmpInput& Input, TBitmap& Bitmap, std::uint64_t MaxPixelBytes) {
   if (!D.Empty) {
     std::vector<TRGBQuad> Palette = ReadBmpPalette(Input, D);
     if (D.PixelBytes > MaxPixelBytes)
-      RaiseLastOSError(ENOMEM);
+      RaiseOSError(ENOMEM);
     Fresh.SetSize(D.Width, D.Height, int(D.BitCount), D.TopDown);
     Fresh.Palette = std::move(Palette);
     Fresh.BitFields = D.Masks;

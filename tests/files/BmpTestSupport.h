@@ -129,7 +129,7 @@ inline TOutcome LoadBytes(const std::vector<std::uint8_t>& Data,
 // The message the system gives for a bitmap too large to make.
 inline std::string OutOfMemoryMessage() {
   try {
-    RaiseLastOSError(ENOMEM);
+    RaiseOSError(ENOMEM);
   } catch (const Exception& E) {
     return E.Message();
   }
