@@ -9,8 +9,9 @@
 
 // Draws Bitmap over Target, each target pixel taking the picture pixel under its centre, without
 // smoothing. Only the rows and columns that land inside Exposed are read: unscaled 24-bit rows are
-// drawn straight from their memory, everything else converted one visible row at a time. The
-// picture is opaque: an alpha channel is not drawn.
+// drawn from their memory (a transformed bitmap's visible pixels put through its transform first),
+// everything else converted one visible row at a time. The picture is opaque: an alpha channel is
+// not drawn.
 void DrawBitmap(QPainter& Painter, const QRect& Target, const TBitmap& Bitmap,
                 const QRect& Exposed);
 
