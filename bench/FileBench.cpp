@@ -6,6 +6,7 @@
 
 #include "BmpWriter.h"
 #include "Brightness.h"
+#include "MemoryBmp.h"
 #include "Picture.h"
 
 #if HAVE_QT

@@ -7,7 +7,9 @@
 #include "BmpThumbnail.h"
 #include "BmpWriter.h"
 #include "Brightness.h"
+#include "EagerAdjustment.h"
 #include "Exception.h"
+#include "MemoryBmp.h"
 #include "PixelConvert.h"
 
 #include <cerrno>
@@ -118,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   if (Adjusted.BitsSize() != First.BitsSize() || Adjusted.BitCount() != First.BitCount())
     Fail("the adjusted picture has another shape");
   TBitmap Eager;
-  AdjustBrightnessScalar(int(Size % 201) - 100, First, Eager, Table, ScanRow);
+  AdjustBrightnessEagerly(int(Size % 201) - 100, First, Eager, Table, ScanRow);
   if (SaveBmpToMemory(Adjusted) != SaveBmpToMemory(Eager))
     Fail("the adjusted picture saves other bytes than the adjustment made at once");
   return 0;

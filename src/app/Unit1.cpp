@@ -43,6 +43,6 @@ void TForm1::AdjustBrightness() {
     TrackBar1->Position = 0;
     throw;
   }
-  // The adjusted view repaints once the handler has returned, showing the remapped rows.
+  // The adjusted view repaints once the handler has returned, reading the rows through the table.
   Image2->Picture->Changed();
 }

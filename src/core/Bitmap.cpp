@@ -68,7 +68,7 @@ void TPixelBuffer::Allocate(std::size_t Size) {
   if (TestStorage) {
     FData = TestStorage->Allocate(Size);
     if (!FData)
-      RaiseLastOSError(ENOMEM);
+      RaiseOSError(ENOMEM);
     FSize = FCapacity = Size;
     FStorage = TestStorage;
     return;
@@ -76,7 +76,7 @@ void TPixelBuffer::Allocate(std::size_t Size) {
   if (Size < MapThreshold) {
     FData = static_cast<std::uint8_t*>(std::calloc(1, Size));
     if (!FData)
-      RaiseLastOSError(ENOMEM);
+      RaiseOSError(ENOMEM);
     FSize = FCapacity = Size;
     return;
   }
@@ -85,7 +85,7 @@ void TPixelBuffer::Allocate(std::size_t Size) {
   void* Raw = mmap(nullptr, Capacity + HugePage, PROT_READ | PROT_WRITE,
                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (Raw == MAP_FAILED)
-    RaiseLastOSError(errno);
+    RaiseOSError(errno);
   auto* Start = static_cast<std::uint8_t*>(Raw);
   auto* Aligned =
       reinterpret_cast<std::uint8_t*>(RoundUp(reinterpret_cast<std::uintptr_t>(Start), HugePage));
@@ -105,15 +105,6 @@ void TPixelBuffer::Allocate(std::size_t Size) {
   FMapped = true;
 }
 
-void TPixelBuffer::Reserve(std::size_t Size) {
-  // A block more than twice too big is given back rather than held for a small picture.
-  if (FData && Size <= FCapacity && Size > 0 && Size >= FCapacity / 2) {
-    FSize = Size;
-    return;
-  }
-  Allocate(Size);
-}
-
 bool TBitmap::WithinCaps(std::int64_t Width, std::int64_t Height, unsigned BitCount) {
   return Width >= 0 && Height >= 0 && Width <= MaxDimension && Height <= MaxDimension &&
          std::uint64_t(Width) * std::uint64_t(Height) <= MaxPixels &&
@@ -127,7 +118,7 @@ void TBitmap::SetSize(int Width, int Height, int BitCount, bool TopDown) {
     throw Exception("Bitmap image is not valid");
   // Refused before anything is allocated, the way the system refuses a bitmap it cannot make.
   if (!WithinCaps(Width, Height, unsigned(BitCount)))
-    RaiseLastOSError(ENOMEM);
+    RaiseOSError(ENOMEM);
   const std::uint64_t Stride = StrideFor(std::uint64_t(Width), unsigned(BitCount));
   // The old pixels go first, so that a large picture is never held twice here.
   FPixels.reset();
@@ -174,22 +165,6 @@ void TBitmap::CopyShape(const TBitmap& Source) {
   BitFields = Source.BitFields;
   XPelsPerMeter = Source.XPelsPerMeter;
   YPelsPerMeter = Source.YPelsPerMeter;
-}
-
-void TBitmap::SetShapeOf(const TBitmap& Source) {
-  if (&Source == this)
-    return;
-  // Storage shared with another bitmap is left to it; only storage of its own is reused.
-  if (FPixels.use_count() != 1)
-    FPixels = std::make_shared<TPixelBuffer>();
-  FTransform.reset();
-  try {
-    FPixels->Reserve(Source.BitsSize());
-  } catch (...) {
-    Clear();
-    throw;
-  }
-  CopyShape(Source);
 }
 
 void TBitmap::Assign(const TBitmap& Source) {

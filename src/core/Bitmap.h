@@ -28,8 +28,7 @@ struct TPixelStorage {
 // Pixel storage that starts zeroed; large blocks come straight from the kernel.
 class TPixelBuffer {
 public:
-  // Blocks allocated from now on come from Storage, or from the system again when it is null;
-  // each block goes back to where it came from.
+  // A seam for fenced tests: later blocks come from Storage (the system's when null).
   static void UseStorage(const TPixelStorage* Storage) noexcept;
 
   TPixelBuffer() = default;
@@ -41,9 +40,6 @@ public:
 
   // Gives Size zeroed bytes; throws the system's out-of-memory error when they cannot be had.
   void Allocate(std::size_t Size);
-  // Gives Size bytes, keeping the block already touched when it is large enough; contents
-  // undefined.
-  void Reserve(std::size_t Size);
   void Release() noexcept;
 
   std::uint8_t* Data() noexcept { return FData; }
@@ -123,9 +119,6 @@ public:
   // Sets the shape and gives zeroed pixels; sizes over the caps get the out-of-memory system
   // error. A refused shape leaves the bitmap as it was; storage that cannot be had leaves it empty.
   void SetSize(int Width, int Height, int BitCount, bool TopDown = false);
-  // Sets the shape like Source's, reusing storage already touched; the pixels are left undefined.
-  // On failure the bitmap is left empty.
-  void SetShapeOf(const TBitmap& Source);
   // Becomes a copy of Source: shape, colour table, masks, resolution and every byte. The pixels
   // are shared until either side is written, so the copy costs nothing of the picture's size.
   void Assign(const TBitmap& Source);

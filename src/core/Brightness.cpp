@@ -17,29 +17,6 @@ bool ColumnsAgree(const TBrightnessTable& Table) {
   return true;
 }
 
-// Bytes of a row after its pixels, copied as they are.
-void CopyPadding(const std::uint8_t* Source, std::uint8_t* Dest, std::size_t Used,
-                 std::size_t Stride) {
-  if (Stride > Used)
-    std::memcpy(Dest + Used, Source + Used, Stride - Used);
-}
-
-// The per-byte form with one table column per byte position, walking rows top to bottom.
-void Adjust24Columns(const TBitmap& Source, TBitmap& Adjusted, const TBrightnessTable& Table,
-                     std::uint8_t*& ScanRow) {
-  const std::size_t Used = std::size_t(Source.Width()) * 3;
-  for (int R = 0; R < Source.Height(); ++R) {
-    const std::uint8_t* From = Source.ScanLine(R);
-    ScanRow = Adjusted.ScanLine(R);
-    for (std::size_t J = 0; J < Used; J += 3) {
-      ScanRow[J] = Table[From[J]][0];
-      ScanRow[J + 1] = Table[From[J + 1]][1];
-      ScanRow[J + 2] = Table[From[J + 2]][2];
-    }
-    CopyPadding(From, ScanRow, Used, Source.Stride());
-  }
-}
-
 // 24-bit pixels through the table column of each byte position, in one run when all agree.
 class T24Transform : public TPixelTransform {
 public:
@@ -73,11 +50,6 @@ struct TChannelStep {
   std::int64_t Step = 0;
 };
 
-// A clamped shift moves 0 up or 255 down by its offset, so a column's ends give the offset.
-int ColumnOffset(const TBrightnessTable& Table, int Column) {
-  return Table[0][Column] > 0 ? Table[0][Column] : Table[255][Column] - 255;
-}
-
 // The channel's nearest step to Offset 255ths of its range, so that 0 moves nothing.
 TChannelStep StepFor(std::uint32_t Mask, int Offset) {
   TChannelStep S;
@@ -103,19 +75,19 @@ std::uint32_t MovePixel(std::uint32_t Pixel, const TChannelStep (&Steps)[3]) {
   return static_cast<std::uint32_t>(Out);
 }
 
-void StepsFor(const TBitmap& Source, const TBrightnessTable& Table, TChannelStep (&Steps)[3]) {
+void StepsFor(const TBitmap& Source, int Offset, TChannelStep (&Steps)[3]) {
   const TBitFields Masks = EffectiveBitFields(Source);
-  Steps[0] = StepFor(Masks.Blue, ColumnOffset(Table, 0));
-  Steps[1] = StepFor(Masks.Green, ColumnOffset(Table, 1));
-  Steps[2] = StepFor(Masks.Red, ColumnOffset(Table, 2));
+  Steps[0] = StepFor(Masks.Blue, Offset);
+  Steps[1] = StepFor(Masks.Green, Offset);
+  Steps[2] = StepFor(Masks.Red, Offset);
 }
 
 // Every 16-bit value is looked up once, so the rows cost one lookup a pixel.
 class T16Transform : public TPixelTransform {
 public:
-  T16Transform(const TBitmap& Source, const TBrightnessTable& Table) : FMoved(65536) {
+  T16Transform(const TBitmap& Source, int Offset) : FMoved(65536) {
     TChannelStep Steps[3];
-    StepsFor(Source, Table, Steps);
+    StepsFor(Source, Offset, Steps);
     for (std::uint32_t P = 0; P < FMoved.size(); ++P)
       FMoved[P] = static_cast<std::uint16_t>(MovePixel(P, Steps));
   }
@@ -143,7 +115,7 @@ int WholeByteOf(std::uint32_t Mask) {
 // Other layouts move each channel at its own precision.
 class T32Transform : public TPixelTransform {
 public:
-  T32Transform(const TBitmap& Source, const TBrightnessTable& Table) {
+  T32Transform(const TBitmap& Source, const TBrightnessTable& Table, int Offset) {
     const TBitFields Masks = EffectiveBitFields(Source);
     FBlue = WholeByteOf(Masks.Blue);
     FGreen = WholeByteOf(Masks.Green);
@@ -151,7 +123,7 @@ public:
     FBytes = FBlue >= 0 && FGreen >= 0 && FRed >= 0 && FBlue != FGreen && FGreen != FRed &&
              FBlue != FRed;
     std::memcpy(FTable, Table, sizeof FTable);
-    StepsFor(Source, Table, FSteps);
+    StepsFor(Source, Offset, FSteps);
   }
   void Apply(const std::uint8_t* From, std::uint8_t* To, std::size_t Count) const override {
     std::memcpy(To, From, Count * 4);
@@ -177,32 +149,30 @@ private:
   TChannelStep FSteps[3];
 };
 
-// The transform that moves Source's pixels as Table says; none for paletted pictures, whose
-// colour table is remapped instead.
-std::shared_ptr<const TPixelTransform> TransformFor(const TBitmap& Source,
-                                                    const TBrightnessTable& Table) {
+} // namespace
+
+std::shared_ptr<const TPixelTransform> BrightnessTransform(const TBitmap& Source,
+                                                           const TBrightnessTable& Table,
+                                                           int Offset) {
   switch (Source.BitCount()) {
   case 16:
-    return std::make_shared<T16Transform>(Source, Table);
+    return std::make_shared<T16Transform>(Source, Offset);
   case 24:
     return std::make_shared<T24Transform>(Table);
   case 32:
-    return std::make_shared<T32Transform>(Source, Table);
+    return std::make_shared<T32Transform>(Source, Table, Offset);
   default:
     return nullptr;
   }
 }
 
-// Indices and depth stay; each colour table entry goes through the column of its byte position.
-void RemapPalette(TBitmap& Adjusted, const TBrightnessTable& Table) {
-  for (TRGBQuad& Entry : Adjusted.Palette) {
+void RemapPalette(TBitmap& Bitmap, const TBrightnessTable& Table) {
+  for (TRGBQuad& Entry : Bitmap.Palette) {
     Entry.Blue = Table[Entry.Blue][0];
     Entry.Green = Table[Entry.Green][1];
     Entry.Red = Table[Entry.Red][2];
   }
 }
-
-} // namespace
 
 void FillBrightnessTable(TBrightnessTable& Table, int Offset) {
   for (int I = 0; I < 256; ++I) {
@@ -224,28 +194,5 @@ void AdjustBrightness(int Offset, const TBitmap& Source, TBitmap& Adjusted,
   if (Source.BitCount() <= 8)
     RemapPalette(Adjusted, Table);
   else
-    Adjusted.SetTransform(TransformFor(Source, Table));
-}
-
-void AdjustBrightnessScalar(int Offset, const TBitmap& Source, TBitmap& Adjusted,
-                            TBrightnessTable& Table, std::uint8_t*& ScanRow) {
-  // The copy and the remap are one pass, so only the shape is taken from the source here.
-  Adjusted.SetShapeOf(Source);
-  FillBrightnessTable(Table, Offset);
-  if (Source.Empty())
-    return;
-  if (Source.BitCount() == 24) {
-    Adjust24Columns(Source, Adjusted, Table, ScanRow);
-    return;
-  }
-  const auto Transform = TransformFor(Source, Table);
-  for (int R = 0; R < Source.Height(); ++R) {
-    ScanRow = Adjusted.ScanLine(R);
-    const std::uint8_t* From = Source.ScanLine(R);
-    std::memcpy(ScanRow, From, Source.Stride());
-    if (Transform)
-      Transform->Apply(From, ScanRow, std::size_t(Source.Width()));
-  }
-  if (!Transform)
-    RemapPalette(Adjusted, Table);
+    Adjusted.SetTransform(BrightnessTransform(Source, Table, Offset));
 }

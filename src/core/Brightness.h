@@ -3,6 +3,7 @@
 #include "Bitmap.h"
 
 #include <cstdint>
+#include <memory>
 
 // One entry per channel value; each entry holds the new value for the pixel's three byte positions.
 using TBrightnessTable = std::uint8_t[256][3];
@@ -17,7 +18,12 @@ void FillBrightnessTable(TBrightnessTable& Table, int Offset);
 void AdjustBrightness(int Offset, const TBitmap& Source, TBitmap& Adjusted,
                       TBrightnessTable& Table, std::uint8_t*& ScanRow);
 
-// The same adjustment made at once into Adjusted's own rows, 24-bit rows in the plain per-byte
-// form with one table column per byte position; ScanRow is left at the bottom row.
-void AdjustBrightnessScalar(int Offset, const TBitmap& Source, TBitmap& Adjusted,
-                            TBrightnessTable& Table, std::uint8_t*& ScanRow);
+// The transform that moves Source's 16-, 24- or 32-bit pixels by Offset: whole-byte channels
+// through Table, others by Offset's step at their own precision. None for a paletted picture,
+// whose colour table is remapped instead.
+std::shared_ptr<const TPixelTransform> BrightnessTransform(const TBitmap& Source,
+                                                           const TBrightnessTable& Table,
+                                                           int Offset);
+
+// Indices and depth stay; each colour table entry goes through the column of its byte position.
+void RemapPalette(TBitmap& Bitmap, const TBrightnessTable& Table);

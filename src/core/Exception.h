@@ -23,4 +23,4 @@ public:
 // "System Error.  Code: <Code>." with the system's text for Code on the next line.
 std::string OSErrorMessage(int Code);
 // Raises an Exception with OSErrorMessage(Code).
-[[noreturn]] void RaiseLastOSError(int Code);
+[[noreturn]] void RaiseOSError(int Code);

@@ -16,5 +16,6 @@ void RemapBytesScalar(const std::uint8_t (&Table)[256], const std::uint8_t* Sour
 
 // The form RemapBytes uses: the best this processor runs, unless forced.
 TRemapPath ActiveRemapPath();
-// Makes RemapBytes use Path (tests and benchmarks); false when this processor cannot run it.
+// A seam for the tests and benchmarks that prove and time each form; the program never calls it.
+// Makes RemapBytes use Path; false when this processor cannot run it.
 bool ForceRemapPath(TRemapPath Path);

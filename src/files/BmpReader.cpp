@@ -42,7 +42,7 @@ void ReadBmp(TBmpInput& Input, TBitmap& Bitmap, std::uint64_t MaxPixelBytes) {
   if (!D.Empty) {
     std::vector<TRGBQuad> Palette = ReadBmpPalette(Input, D);
     if (D.PixelBytes > MaxPixelBytes)
-      RaiseLastOSError(ENOMEM);
+      RaiseOSError(ENOMEM);
     Fresh.SetSize(D.Width, D.Height, int(D.BitCount), D.TopDown);
     Fresh.Palette = std::move(Palette);
     Fresh.BitFields = D.Masks;
@@ -63,12 +63,6 @@ void ReadBmp(TBmpInput& Input, TBitmap& Bitmap, std::uint64_t MaxPixelBytes) {
     }
   }
   Bitmap = std::move(Fresh);
-}
-
-void LoadBmpFromMemory(const std::uint8_t* Data, std::size_t Size, TBitmap& Bitmap,
-                       std::uint64_t MaxPixelBytes) {
-  TMemoryInput Input(Data, Size);
-  ReadBmp(Input, Bitmap, MaxPixelBytes);
 }
 
 void LoadBmpFromFile(const std::string& FileName, TBitmap& Bitmap) {

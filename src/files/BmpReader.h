@@ -3,7 +3,6 @@
 #include "Bitmap.h"
 #include "BmpStream.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -11,9 +10,6 @@
 // A picture of more than MaxPixelBytes pixel bytes is refused as too large for this system.
 void ReadBmp(TBmpInput& Input, TBitmap& Bitmap,
              std::uint64_t MaxPixelBytes = TBitmap::MaxPixelBytes);
-
-void LoadBmpFromMemory(const std::uint8_t* Data, std::size_t Size, TBitmap& Bitmap,
-                       std::uint64_t MaxPixelBytes = TBitmap::MaxPixelBytes);
 
 // Refuses a file that cannot be opened, or is not a regular file, with "Cannot open file <name>".
 void LoadBmpFromFile(const std::string& FileName, TBitmap& Bitmap);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,15 +14,6 @@ namespace {
 constexpr std::size_t MaxChunk = std::size_t(1) << 30;
 
 } // namespace
-
-std::size_t TMemoryInput::ReadAt(std::uint64_t Position, void* Buffer, std::size_t Count) {
-  if (Position >= FSize)
-    return 0;
-  const std::size_t Here = std::min<std::uint64_t>(Count, FSize - Position);
-  if (Here > 0)
-    std::memcpy(Buffer, FData + Position, Here);
-  return Here;
-}
 
 std::size_t TFileInput::ReadAt(std::uint64_t Position, void* Buffer, std::size_t Count) {
   auto* Out = static_cast<std::uint8_t*>(Buffer);
@@ -59,11 +49,6 @@ TFileInput TNamedFileInput::Open(const std::string& FileName) {
     throw Exception("Cannot open file " + FileName);
   }
   return TFileInput(Fd, std::uint64_t(Status.st_size));
-}
-
-void TMemoryOutput::Write(const void* Data, std::size_t Count) {
-  const auto* From = static_cast<const std::uint8_t*>(Data);
-  Bytes.insert(Bytes.end(), From, From + Count);
 }
 
 void TFileOutput::Write(const void* Data, std::size_t Count) {

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 // The messages a BMP file is refused or fails to be written with.
 namespace BmpMessage {
@@ -19,18 +18,6 @@ public:
   virtual std::uint64_t Size() const = 0;
   // Copies up to Count bytes from Position into Buffer; returns how many the input holds there.
   virtual std::size_t ReadAt(std::uint64_t Position, void* Buffer, std::size_t Count) = 0;
-};
-
-// A file image already in memory (tests, the fuzzer).
-class TMemoryInput : public TBmpInput {
-public:
-  TMemoryInput(const std::uint8_t* Data, std::size_t Size) : FData(Data), FSize(Size) {}
-  std::uint64_t Size() const override { return FSize; }
-  std::size_t ReadAt(std::uint64_t Position, void* Buffer, std::size_t Count) override;
-
-private:
-  const std::uint8_t* FData;
-  std::size_t FSize;
 };
 
 // A regular file open for reading; the descriptor stays the caller's.
@@ -71,12 +58,6 @@ public:
   virtual ~TBmpOutput() = default;
   // Writes all Count bytes or raises "Stream write error".
   virtual void Write(const void* Data, std::size_t Count) = 0;
-};
-
-class TMemoryOutput : public TBmpOutput {
-public:
-  void Write(const void* Data, std::size_t Count) override;
-  std::vector<std::uint8_t> Bytes;
 };
 
 // A file open for writing; the descriptor stays the caller's.

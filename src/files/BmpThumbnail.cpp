@@ -4,6 +4,7 @@
 #include "BmpRle.h"
 #include "Exception.h"
 #include "PixelConvert.h"
+#include "Sampling.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,11 +13,6 @@
 #include <vector>
 
 namespace {
-
-// The picture index under the centre of thumbnail pixel Offset, for Source pixels over Target ones.
-int SourceIndex(std::int64_t Offset, std::int64_t Target, std::int64_t Source) {
-  return int((2 * Offset + 1) * Source / (2 * Target));
-}
 
 // Copies pixel Sx of row From to pixel Tx of row To, both of Bits-bit pixels.
 void CopyPixel(const std::uint8_t* From, int Sx, std::uint8_t* To, int Tx, unsigned Bits) {
@@ -154,7 +150,7 @@ TBmpThumbnail ReadBmpThumbnail(TBmpInput& Input, int MaxWidth, int MaxHeight,
   const std::vector<TRGBQuad> Palette = ReadBmpPalette(Input, D);
   // A picture that a full load could not hold is refused alike, though it is never held here.
   if (D.PixelBytes > MaxPixelBytes || !TBitmap::WithinCaps(D.Width, D.Height, D.BitCount))
-    RaiseLastOSError(ENOMEM);
+    RaiseOSError(ENOMEM);
   TThumbnailRows Rows(D, Palette, ThumbnailSize(D.Width, D.Height, MaxWidth, MaxHeight),
                       Thumbnail.Bitmap);
   switch (D.Layout) {

@@ -110,12 +110,6 @@ void WriteBmp(const TBitmap& Bitmap, TBmpOutput& Output) {
   }
 }
 
-std::vector<std::uint8_t> SaveBmpToMemory(const TBitmap& Bitmap) {
-  TMemoryOutput Output;
-  WriteBmp(Bitmap, Output);
-  return std::move(Output.Bytes);
-}
-
 void SaveBmpToFile(const TBitmap& Bitmap, const std::string& FileName) {
   ReplaceFile(FileName, [&](TBmpOutput& Output) { WriteBmp(Bitmap, Output); });
 }

@@ -13,7 +13,8 @@ public:
   TBitmap& Bitmap() noexcept { return FBitmap; }
   const TBitmap& Bitmap() const noexcept { return FBitmap; }
 
-  // Reads FileName with the reader its extension selects; on failure the picture is unchanged.
+  // Reads FileName as a BMP file, refusing any extension but "bmp"; on failure the picture is
+  // unchanged.
   void LoadFromFile(const std::string& FileName);
   // Writes the bitmap as an uncompressed BMP; an existing file is replaced only by a whole new one.
   void SaveToFile(const std::string& FileName) const;

@@ -1,6 +1,7 @@
 #include "BitmapPainter.h"
 
 #include "PixelConvert.h"
+#include "Sampling.h"
 
 #include <QImage>
 
@@ -8,11 +9,6 @@
 #include <vector>
 
 namespace {
-
-// The picture index under the centre of target pixel Offset, for Source pixels over Target ones.
-int SourceIndex(std::int64_t Offset, std::int64_t Target, std::int64_t Source) {
-  return int((2 * Offset + 1) * Source / (2 * Target));
-}
 
 // Gives one row's visible columns as an image. 24-bit rows are wrapped where they lie, or where
 // the bitmap's transform puts their visible pixels; other depths, and 24-bit rows that the
@@ -83,8 +79,8 @@ void DrawBitmapAtDevicePixels(QPainter& Painter, const QRect& View, const TBitma
   const QRect DeviceExposed = Device.mapRect(QRectF(Exposed)).toAlignedRect();
   QPoint Origin = DeviceView.topLeft();
   if (Center)
-    Origin += QPoint((DeviceView.width() - Bitmap.Width()) / 2,
-                     (DeviceView.height() - Bitmap.Height()) / 2);
+    Origin += QPoint(CentredStart(DeviceView.width(), Bitmap.Width()),
+                     CentredStart(DeviceView.height(), Bitmap.Height()));
   Painter.save();
   // Drawing in device pixels: the world transform undoes the scale and offset of the device.
   Painter.setWorldTransform(Device.inverted() * Painter.worldTransform());

@@ -37,7 +37,7 @@ QFont ToQFont(const TFont& Font) {
   QFont Result = QApplication::font();
   if (!Font.GetName().empty())
     Result.setFamily(QString::fromStdString(Font.GetName()));
-  // Qt's pixel size is the character height without leading, which a negative height gives.
+  // Qt's pixel size is the character height without leading; both signs are taken as that.
   if (Font.GetHeight() != 0)
     Result.setPixelSize(std::abs(Font.GetHeight()));
   const TFontStyles Style = Font.GetStyle();

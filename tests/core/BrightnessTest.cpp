@@ -1,4 +1,5 @@
 #include "Brightness.h"
+#include "EagerAdjustment.h"
 #include "Exception.h"
 
 #include <gtest/gtest.h>
@@ -154,7 +155,7 @@ TEST(AdjustTest, AdjustedAndSourceStayApartWhateverHappensToEither) {
     TBrightnessTable Table;
     std::uint8_t* ScanRow = nullptr;
     AdjustBrightness(40, Source, Adjusted, Table, ScanRow);
-    AdjustBrightnessScalar(40, Source, Want, Table, ScanRow);
+    AdjustBrightnessEagerly(40, Source, Want, Table, ScanRow);
     auto WantBytes = BytesOf(Want);
     if (Case == 0) {
       Adjusted.ScanLine(2)[3] = 9; // a row asked for writing

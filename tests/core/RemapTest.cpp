@@ -1,5 +1,6 @@
 #include "Remap.h"
 #include "Brightness.h"
+#include "EagerAdjustment.h"
 
 #include <gtest/gtest.h>
 
@@ -177,7 +178,7 @@ const TPictureCase Pictures[] = {
 
 // The whole adjustment under the form matches the per-byte, per-column adjustment,
 // padding included, for several offsets on one reused adjusted picture.
-TEST_P(AdjustFormTest, MatchesTheScalarAdjustment) {
+TEST_P(AdjustFormTest, MatchesTheEagerAdjustment) {
   for (const TPictureCase& C : Pictures) {
     TBitmap Source;
     Source.SetSize(C.Width, C.Height, 24, C.TopDown);
@@ -189,7 +190,7 @@ TEST_P(AdjustFormTest, MatchesTheScalarAdjustment) {
     std::uint8_t* WantRow = nullptr;
     for (int Offset : {-100, -37, 0, 1, 99, 100}) {
       AdjustBrightness(Offset, Source, Adjusted, Table, ScanRow);
-      AdjustBrightnessScalar(Offset, Source, Want, WantTable, WantRow);
+      AdjustBrightnessEagerly(Offset, Source, Want, WantTable, WantRow);
       ASSERT_EQ(Adjusted.BitsSize(), Want.BitsSize()) << C.Name;
       ASSERT_TRUE(std::equal(Adjusted.Bits(), Adjusted.Bits() + Adjusted.BitsSize(), Want.Bits()))
           << C.Name << " offset " << Offset;

@@ -4,6 +4,7 @@
 #include "BmpTestSupport.h"
 #include "BmpWriter.h"
 #include "Brightness.h"
+#include "EagerAdjustment.h"
 #include "PixelConvert.h"
 
 #include <gtest/gtest.h>
@@ -166,7 +167,7 @@ void ExpectAdjustedLikeEager(const TBitmap& Source, const std::string& Name) {
     TBrightnessTable Table;
     std::uint8_t* ScanRow = nullptr;
     AdjustBrightness(Offset, Source, Adjusted, Table, ScanRow);
-    AdjustBrightnessScalar(Offset, Source, Eager, Table, ScanRow);
+    AdjustBrightnessEagerly(Offset, Source, Eager, Table, ScanRow);
     const std::vector<std::uint8_t> Want = SaveBmpToMemory(Eager);
     ASSERT_EQ(SaveBmpToMemory(Adjusted), Want) << Name << " offset " << Offset;
     // Whole rows, and the part from a third of the width on, as a view clipped on the left reads.

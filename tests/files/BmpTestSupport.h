@@ -5,6 +5,7 @@
 #include "Bitmap.h"
 #include "BmpReader.h"
 #include "Exception.h"
+#include "MemoryBmp.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,7 @@ inline TOutcome LoadBytes(const std::vector<std::uint8_t>& Data,
 // The message the system gives for a bitmap too large to make.
 inline std::string OutOfMemoryMessage() {
   try {
-    RaiseLastOSError(ENOMEM);
+    RaiseOSError(ENOMEM);
   } catch (const Exception& E) {
     return E.Message();
   }

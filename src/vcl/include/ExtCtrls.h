@@ -18,9 +18,8 @@ protected:
 };
 
 // Shows a picture at its natural size, one picture pixel to one device pixel of the screen at any
-// scale, clipped to the view; with Center, the picture's top-left corner lies at ((view width -
-// picture width) div 2, (view height - picture height) div 2) device pixels, dividing toward
-// zero. The view repaints after every change notice of its picture.
+// scale, clipped to the view; with Center, centred in device pixels as CentredStart (Sampling.h)
+// places it. The view repaints after every change notice of its picture.
 class TImage : public TControl {
 private:
   const std::unique_ptr<TPicture> FPicture;

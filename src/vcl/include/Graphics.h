@@ -30,8 +30,8 @@ enum TFontCharset : std::uint8_t {
   DEFAULT_CHARSET = 1,
 };
 
-// A font as the controls describe it. A negative Height is the character height in pixels without
-// the internal leading; a positive one is the cell height; 0 keeps the desktop's size.
+// A font as the controls describe it. Height, of either sign, is the character height in pixels
+// without the internal leading; 0 keeps the desktop's size.
 class TFont : public TObject {
 public:
   const std::string& GetName() const noexcept { return FName; }
