@@ -4,6 +4,7 @@
 
 #include "BmpTestSupport.h"
 #include "BmpWriter.h"
+#include "NeedsRoot.h"
 #include "Picture.h"
 
 #include <gtest/gtest.h>
@@ -480,6 +481,7 @@ protected:
 };
 
 TEST_P(SafeSaveKeepsTest, SaveKeepsTheFile) {
+  SKIP_UNLESS_ROOT("it gives files to other owners and saves as another user");
   const TKeepCase& C = GetParam();
   // The user must reach the files.
   ASSERT_EQ(::chmod(Dir.c_str(), 0755), 0);
