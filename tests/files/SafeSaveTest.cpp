@@ -481,6 +481,7 @@ protected:
 };
 
 TEST_P(SafeSaveKeepsTest, SaveKeepsTheFile) {
+  // A desktop user runs these through SafeSaveKeepsTest.InUserNamespace.
   SKIP_UNLESS_ROOT("it gives files to other owners and saves as another user");
   const TKeepCase& C = GetParam();
   // The user must reach the files.
