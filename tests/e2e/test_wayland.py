@@ -288,7 +288,11 @@ def confirm(s, title, button, path):
     field = find(dialog, pyatspi.ROLE_TEXT, "File name:")
     field.queryEditableText().setTextContents(path)
     text = field.queryText()
-    wait_for(lambda: text.getText(0, text.characterCount) == path,
+    # Without a seat the field never has the focus, and then Qt 6.8's dialog writes the file it
+    # selects in its list back into the field, as a name in its folder; the bytes saved in the
+    # end tell whether the right picture was loaded.
+    held = (path, os.path.basename(path))
+    wait_for(lambda: text.getText(0, text.characterCount) in held,
              what=f"the name field to hold {path!r}")
     accept = find(dialog, pyatspi.ROLE_PUSH_BUTTON, button,
                   pred=lambda a: has_state(a, pyatspi.STATE_ENABLED))
