@@ -18,6 +18,8 @@ from harness import SKIP, args, run_cases, wait_for, write_bmp24
 
 OPEN = "OPEN  BMP File"
 SAVE = "SAVE GRAY BMP"
+# Every wait is for a state; this only bounds it on a machine under heavy load.
+WAIT = 30
 PLACE = (227, 134)
 CLIENT = (686, 355)
 
@@ -83,7 +85,7 @@ def find(root, role, name=None, pred=None):
                     (pred is None or pred(acc)):
                 return acc
         return None
-    return wait_for(first, what=f"an accessible {role} named {name!r}")
+    return wait_for(first, WAIT, f"an accessible {role} named {name!r}")
 
 
 def has_state(acc, state):
@@ -124,15 +126,15 @@ class Weston:
             with open(log) as f:
                 found = re.search(r"xserver listening on display (:\d+)", f.read())
             return found and found.group(1)
-        self.display_name = wait_for(x_display, what="weston to offer an X display")
-        wait_for(lambda: os.path.exists(os.path.join(self.runtime, "wayland-e2e")),
-                 what="weston's Wayland socket")
+        self.display_name = wait_for(x_display, WAIT, "weston to offer an X display")
+        wait_for(lambda: os.path.exists(os.path.join(self.runtime, "wayland-e2e")), WAIT,
+                 "weston's Wayland socket")
         # The first X client starts XWayland; weston's X window manager comes up with it.
-        self.x = wait_for(lambda: xdisplay.Display(self.display_name), what="XWayland")
+        self.x = wait_for(lambda: xdisplay.Display(self.display_name), WAIT, "XWayland")
         self.root = self.x.screen().root
         check = self.x.intern_atom("_NET_SUPPORTING_WM_CHECK")
-        wait_for(lambda: self.root.get_full_property(check, X.AnyPropertyType),
-                 what="weston's X window manager")
+        wait_for(lambda: self.root.get_full_property(check, X.AnyPropertyType), WAIT,
+                 "weston's X window manager")
         private_accessibility_bus()
         return self
 
@@ -179,7 +181,7 @@ class Weston:
                     return a
             assert self.program.poll() is None, f"the program ended: {self.log()!r}"
             return None
-        self.app = wait_for(app, 20, "the program in the accessibility tree")
+        self.app = wait_for(app, WAIT, "the program in the accessibility tree")
         self.frame = self.window("Form1")
         return self.frame
 
@@ -187,7 +189,7 @@ class Weston:
         with open(self.log_path, errors="replace") as f:
             return f.read()
 
-    def window(self, title, timeout=10):
+    def window(self, title, timeout=WAIT):
         """The program's top-level window of this title, once it shows."""
         def shown():
             for i in range(self.app.childCount):
@@ -244,14 +246,14 @@ def on_x_at_its_place(s):
     s.start()
     window = wait_for(lambda: [w for w in s.x_windows() if w.get_wm_name() == "Form1"
                                and w.get_attributes().map_state == X.IsViewable],
-                      what="the main window on X")[0]
+                      WAIT, "the main window on X")[0]
     # WM_NORMAL_HINTS: flags (1 a position the user gave), then x and y.
     hints = window.get_full_property(Xatom.WM_NORMAL_HINTS, Xatom.WM_SIZE_HINTS).value
     assert hints[0] & 1, "the window gave no position of its own"
     assert (hints[1], hints[2]) == PLACE, f"it asked for {(hints[1], hints[2])}"
     g = window.get_geometry()
     assert (g.width, g.height) == CLIENT, f"client area {g.width}x{g.height}"
-    wait_for(lambda: frame_corner(s, window) == PLACE, what=f"the frame at {PLACE}")
+    wait_for(lambda: frame_corner(s, window) == PLACE, WAIT, f"the frame at {PLACE}")
     code = close_on_x(s, window)
     assert code == 0, f"exit code {code}"
 
@@ -268,17 +270,18 @@ def loads_adjusts_and_saves_on_wayland(s, x, platform):
     press(find(s.frame, pyatspi.ROLE_PUSH_BUTTON, "Load"))
     confirm(s, OPEN, "Open", source)
     wait_for(lambda: has_state(save, pyatspi.STATE_ENABLED)
-             and has_state(slider, pyatspi.STATE_ENABLED), what="Save and the slider enabled")
+             and has_state(slider, pyatspi.STATE_ENABLED), WAIT,
+             "Save and the slider enabled")
 
     slider.queryValue().currentValue = 20
-    wait_for(lambda: slider.queryValue().currentValue == 20, what="the slider at +20")
+    wait_for(lambda: slider.queryValue().currentValue == 20, WAIT, "the slider at +20")
     target = os.path.join(s.home, "saved.bmp")
     press(save)
     confirm(s, SAVE, "Save", target)
     expected = os.path.join(s.tmp, "expected.bmp")
     write_bmp24(expected, 7, 5, lambda px, py: (10 * px + 20, min(255, 220 + 10 * py), 60))
     wait_for(lambda: os.path.exists(target) and open(target, "rb").read()
-             == open(expected, "rb").read(), what="the saved file to hold the adjusted picture")
+             == open(expected, "rb").read(), WAIT, "the saved file to hold the adjusted picture")
     assert "qt.qpa" not in s.log(), f"the program printed: {s.log()!r}"
 
 
@@ -293,11 +296,11 @@ def confirm(s, title, button, path):
     # end tell whether the right picture was loaded.
     held = (path, os.path.basename(path))
     wait_for(lambda: text.getText(0, text.characterCount) in held,
-             what=f"the name field to hold {path!r}")
+             WAIT, f"the name field to hold {path!r}")
     accept = find(dialog, pyatspi.ROLE_PUSH_BUTTON, button,
                   pred=lambda a: has_state(a, pyatspi.STATE_ENABLED))
     press(accept)
-    wait_for(lambda: not has_state(dialog, pyatspi.STATE_SHOWING), what=f"{title!r} to close")
+    wait_for(lambda: not has_state(dialog, pyatspi.STATE_SHOWING), WAIT, f"{title!r} to close")
 
 
 CASES = [
