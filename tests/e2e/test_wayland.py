@@ -4,6 +4,7 @@ With both Wayland and X there it opens on X, at its place; on Wayland alone, or 
 chooses Wayland with QT_QPA_PLATFORM, it opens there and loads, adjusts and saves a picture.
 Wayland has no XTEST, so there the program is driven through AT-SPI: the buttons' actions, the
 name field's text and the slider's value."""
+import atexit
 import glob
 import os
 import re
@@ -57,6 +58,7 @@ def private_accessibility_bus():
     if _bus_runtime:
         return
     _bus_runtime = tempfile.mkdtemp(prefix="brightness-wayland-bus-")
+    atexit.register(shutil.rmtree, _bus_runtime, True)
     subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
                     "/org/freedesktop/DBus", "org.freedesktop.DBus.UpdateActivationEnvironment",
                     f"dict:string:string:XDG_RUNTIME_DIR,{_bus_runtime}"], check=True,
