@@ -142,7 +142,10 @@ class Weston:
 
     def __exit__(self, *exc):
         if self.x:
-            self.x.close()
+            try:
+                self.x.close()
+            except Exception:  # XWayland went first
+                pass
         for proc in (self.program, self.weston):
             if proc and proc.poll() is None:
                 proc.terminate()
