@@ -141,6 +141,15 @@ public:
   }
 };
 
+// A Wayland session that also offers X (XWayland) gets the window on X, where it is placed where
+// it asks and its busy cursor works; a platform the user chose stands, and Wayland remains the
+// fallback should X not answer.
+void PreferXOverWayland() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+      !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+}
+
 std::string ProgramPath() {
   std::error_code Error;
   const std::filesystem::path Path = std::filesystem::read_symlink("/proc/self/exe", Error);
@@ -176,6 +185,7 @@ void TApplication::EnsureToolkit() {
     if (FToolkit->ProgramName.empty())
       FToolkit->ProgramName = "program";
     FToolkit->Argv[0] = FToolkit->ProgramName.data();
+    PreferXOverWayland();
     FToolkit->Qt = std::make_unique<TQtApplication>(FToolkit->Argc, FToolkit->Argv);
     QGuiApplication::setDesktopFileName(QString::fromStdString(FToolkit->ProgramName));
     FToolkit->Busy = TBusyCursor::ForThisDisplay();

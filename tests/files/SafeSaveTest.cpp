@@ -4,6 +4,7 @@
 
 #include "BmpTestSupport.h"
 #include "BmpWriter.h"
+#include "NeedsRoot.h"
 #include "Picture.h"
 
 #include <gtest/gtest.h>
@@ -480,6 +481,8 @@ protected:
 };
 
 TEST_P(SafeSaveKeepsTest, SaveKeepsTheFile) {
+  // A desktop user runs these through SafeSaveKeepsTest.InUserNamespace.
+  SKIP_UNLESS_ROOT("it gives files to other owners and saves as another user");
   const TKeepCase& C = GetParam();
   // The user must reach the files.
   ASSERT_EQ(::chmod(Dir.c_str(), 0755), 0);
