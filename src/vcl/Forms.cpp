@@ -1,12 +1,12 @@
 #include "Forms.h"
 
 #include "BusyCursor.h"
+#include "ErrorBox.h"
 #include "WidgetHandle.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeySequence>
-#include <QMessageBox>
 #include <QSettings>
 #include <QShortcut>
 
@@ -224,9 +224,8 @@ void TApplication::ShowException(const Exception& E) {
   QWidget* Parent = nullptr;
   if (FMainForm && WidgetOf(*FMainForm)->isVisible())
     Parent = WidgetOf(*FMainForm);
-  QMessageBox Box(QMessageBox::Critical, QString::fromStdString(Title),
-                  QString::fromStdString(ErrorBoxText(E.Message())), QMessageBox::Ok, Parent);
-  Box.setTextFormat(Qt::PlainText);
+  TErrorBox Box(QString::fromStdString(Title), QString::fromStdString(ErrorBoxText(E.Message())),
+                Parent);
   Box.setWindowModality(Qt::ApplicationModal);
   Box.exec();
   ReturnFocus(Parent);
