@@ -6,9 +6,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QKeySequence>
+#include <QKeyEvent>
 #include <QSettings>
-#include <QShortcut>
 
 #include <cerrno>
 #include <exception>
@@ -18,11 +17,7 @@
 
 class TFormWidget : public QWidget {
 public:
-  explicit TFormWidget(TForm& Owner) : FOwner(Owner) {
-    // Windows closes a window on Alt+F4 itself; here it also works where no window manager runs.
-    auto* CloseKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
-    connect(CloseKey, &QShortcut::activated, this, &QWidget::close);
-  }
+  explicit TFormWidget(TForm& Owner) : FOwner(Owner) {}
 
 protected:
   void resizeEvent(QResizeEvent* Event) override {
@@ -123,6 +118,24 @@ void TForm::Loaded() {
 
 namespace {
 
+bool IsCloseKey(const QEvent* Event) {
+  if (Event->type() != QEvent::KeyPress)
+    return false;
+  const auto* Key = static_cast<const QKeyEvent*>(Event);
+  return Key->key() == Qt::Key_F4 && Key->modifiers() == Qt::AltModifier && !Key->isAutoRepeat();
+}
+
+// Closes the window on top, as a window manager does on Alt+F4: a dialog or the error box closes
+// as Esc closes it, a form as its close button does.
+void CloseTopWindow(QWidget& KeyReceiver) {
+  if (QWidget* Popup = QApplication::activePopupWidget())
+    Popup->close();
+  QWidget* Top = QApplication::activeModalWidget();
+  if (!Top)
+    Top = KeyReceiver.window();
+  Top->close();
+}
+
 // Catches whatever escapes an event that our own dispatch did not reach.
 class TQtApplication : public QApplication {
 public:
@@ -133,6 +146,12 @@ public:
       ~TDone() { TBusyCursor::Working(); }
     } Done;
     try {
+      // Windows closes the top window on Alt+F4 itself; here it also works where no window
+      // manager runs, whichever window has the keys.
+      if (IsCloseKey(Event) && Receiver->isWidgetType()) {
+        CloseTopWindow(*static_cast<QWidget*>(Receiver));
+        return true;
+      }
       return QApplication::notify(Receiver, Event);
     } catch (...) {
       Application->HandleException(nullptr);
