@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSettings>
+#include <QTranslator>
 
 #include <cerrno>
 #include <exception>
@@ -177,6 +180,7 @@ struct TApplication::TToolkit {
   int Argc = 1;
   char* Argv[2] = {nullptr, nullptr};
   std::unique_ptr<QApplication> Qt;
+  std::unique_ptr<QTranslator> QtTexts;
   std::unique_ptr<TBusyCursor> Busy;
 };
 
@@ -197,6 +201,7 @@ void TApplication::EnsureToolkit() {
     FToolkit->Argv[0] = FToolkit->ProgramName.data();
     FToolkit->Qt = std::make_unique<TQtApplication>(FToolkit->Argc, FToolkit->Argv);
     QGuiApplication::setDesktopFileName(QString::fromStdString(FToolkit->ProgramName));
+    LoadQtTexts();
     FToolkit->Busy = TBusyCursor::ForThisDisplay();
   }
   // The main form's closing ends the loop, not the last window's.
@@ -206,6 +211,16 @@ void TApplication::EnsureToolkit() {
   for (const QSettings::Format Format : {QSettings::NativeFormat, QSettings::IniFormat})
     QSettings::setPath(Format, QSettings::UserScope, QStringLiteral("/dev/null"));
   SubstituteWindowsFaces();
+}
+
+void TApplication::LoadQtTexts() {
+  // Qt's own texts (the file dialogs' labels and buttons, OK) in the desktop's language; the
+  // program's own texts are never translated.
+  auto Texts = std::make_unique<QTranslator>();
+  if (Texts->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+      QCoreApplication::installTranslator(Texts.get()))
+    FToolkit->QtTexts = std::move(Texts);
 }
 
 void TApplication::Initialize() {
@@ -230,6 +245,7 @@ void TApplication::Finalize() {
   DestroyComponents();
   FMainForm = nullptr;
   FToolkit->Busy.reset();
+  FToolkit->QtTexts.reset();
   FToolkit->Qt.reset();
 }
 
