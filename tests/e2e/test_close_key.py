@@ -8,8 +8,19 @@ import pyatspi
 from client import SOURCE_MIDDLE, client_pixel
 from harness import Session, run_cases, wait_for, write_bmp24
 
+
+def find(s, role, **match):
+    """The first accessible of this role, an Atspi.Role value, which AT-SPI's renames of role
+    names (such as "push button" to "button") leave alone."""
+    pred = match.pop("pred", None)
+    return s.find(pred=lambda a: a.getRole() == role and (pred is None or pred(a)), **match)
+
 OPEN, SAVE = "OPEN  BMP File", "SAVE GRAY BMP"
 RED = (200, 30, 30)
+BUTTON = pyatspi.ROLE_PUSH_BUTTON
+# The dialog's file list or detail view, and their entries.
+VIEWS = (pyatspi.ROLE_LIST, pyatspi.ROLE_TREE)
+ITEMS = (pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TABLE_CELL)
 
 
 def away(s):
@@ -35,7 +46,7 @@ def picture(s):
 
 
 def open_dialog(s):
-    s.click(s.find(role="push button", name="Load"))
+    s.click(find(s, BUTTON, name="Load"))
     return s.wait_window(OPEN)
 
 
@@ -53,20 +64,20 @@ def open_dialog_cancels(s):
     s.type(path)
     alt_f4_closes(s, dialog, "the open dialog")
     # Cancelled, not confirmed: nothing loaded, Save still disabled.
-    wait_for(lambda: s.find(role="push button", name="Load").getState().contains(
+    wait_for(lambda: find(s, BUTTON, name="Load").getState().contains(
         pyatspi.STATE_FOCUSED), what="the focus back on Load")
     assert client_pixel(s, SOURCE_MIDDLE) != RED, "the typed file was loaded"
-    assert not enabled(s.find(role="push button", name="Save")), "Save is enabled"
+    assert not enabled(find(s, BUTTON, name="Save")), "Save is enabled"
 
 
 def save_dialog_cancels(s):
     load(s, picture(s))
-    s.click(s.find(role="push button", name="Save"))
+    s.click(find(s, BUTTON, name="Save"))
     dialog = s.wait_window(SAVE)
     target = os.path.join(s.tmp, "saved.bmp")
     s.type(target)
     alt_f4_closes(s, dialog, "the save dialog")
-    wait_for(lambda: s.find(role="push button", name="Save").getState().contains(
+    wait_for(lambda: find(s, BUTTON, name="Save").getState().contains(
         pyatspi.STATE_FOCUSED), what="the focus back on Save")
     assert not os.path.exists(target), "the save dialog confirmed the typed name"
 
@@ -77,11 +88,11 @@ def preview_window_closes(s):
     dialog = open_dialog(s)
     # The list or the detail view, whichever shows.
     files = s.find(name="Files", root=dialog,
-                   pred=lambda a: a.getRoleName() in ("list", "tree") and s.showing(a))
-    s.click(s.find(name="red.bmp", root=files, pred=lambda a: a.getRoleName() in (
-        "list item", "table cell") and s.showing(a)))
+                   pred=lambda a: a.getRole() in VIEWS and s.showing(a))
+    s.click(s.find(name="red.bmp", root=files,
+                   pred=lambda a: a.getRole() in ITEMS and s.showing(a)))
     pane = s.find(name="Picture preview", root=dialog)
-    button = s.find(role="push button", name="Preview", root=pane)
+    button = find(s, BUTTON, name="Preview", root=pane)
     wait_for(lambda: enabled(button), what="the Preview button to be enabled")
     s.click(button)
     preview = s.wait_window("Preview")

@@ -5,7 +5,15 @@ import os
 import shutil
 import tempfile
 
+import pyatspi
 from harness import Session, run_cases, wait_for
+
+
+def find(s, role, **match):
+    """The first accessible of this role, an Atspi.Role value, which AT-SPI's renames of role
+    names (such as "push button" to "button") leave alone."""
+    pred = match.pop("pred", None)
+    return s.find(pred=lambda a: a.getRole() == role and (pred is None or pred(a)), **match)
 
 SCREEN = (1280, 1024)
 
@@ -36,7 +44,8 @@ def has_ink(s, rect, background):
 
 def check_box(s, expected):
     box = s.wait_window("brightness")
-    text = s.find(role="label", root=box, pred=lambda a: a.name.startswith("Cannot open file"))
+    text = find(s, pyatspi.ROLE_LABEL, root=box,
+                pred=lambda a: a.name.startswith("Cannot open file"))
     assert text.name == expected, f"the box's text reads {text.name!r}, not {expected!r}"
     assert s.text(text) == expected, f"its text reads {s.text(text)!r}"
     frame = s.extents(box)
@@ -62,7 +71,7 @@ def missing_long_name(s):
     # A name of 255 bytes, the most the file system allows, in the folder the dialog opens in.
     name = "n" * 250 + "w.bmp"
     s.start()
-    s.click(s.find(role="push button", name="Load"))
+    s.click(find(s, pyatspi.ROLE_PUSH_BUTTON, name="Load"))
     dialog = s.wait_window("OPEN  BMP File")
     s.type(name, delay_ms=20)
     s.key("Return")
@@ -72,7 +81,7 @@ def missing_long_name(s):
 
 def missing_in_deep_folder(s):
     s.start()
-    s.click(s.find(role="push button", name="Load"))
+    s.click(find(s, pyatspi.ROLE_PUSH_BUTTON, name="Load"))
     dialog = s.wait_window("OPEN  BMP File")
     s.type("missing.bmp")
     s.key("Return")
@@ -98,5 +107,6 @@ def run(case):
 
 run_cases([
     {"name": "a missing file of a 255-byte name", "steps": missing_long_name},
-    {"name": "a missing file under a 1630-byte path", "steps": missing_in_deep_folder, "deep": True},
+    {"name": "a missing file under a 1630-byte path", "steps": missing_in_deep_folder,
+     "deep": True},
 ], run)

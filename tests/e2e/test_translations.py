@@ -9,9 +9,18 @@ import subprocess
 import sys
 import tempfile
 
+import pyatspi
 from harness import Session, run_cases, SKIP
 
+
+def find(s, role, **match):
+    """The first accessible of this role, an Atspi.Role value, which AT-SPI's renames of role
+    names (such as "push button" to "button") leave alone."""
+    pred = match.pop("pred", None)
+    return s.find(pred=lambda a: a.getRole() == role and (pred is None or pred(a)), **match)
+
 OPEN = "OPEN  BMP File"
+BUTTON, LABEL = pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_LABEL
 
 
 def skip_or_fail(reason):
@@ -43,27 +52,26 @@ def check_locale(env, case):
 
 
 def program_texts_stay(s, case):
-    for role, name in (("push button", "Load"), ("push button", "Save"), ("label", "暗"),
-                       ("label", "亮")):
-        s.find(role=role, name=name, root=s.frame)
-    s.click(s.find(role="push button", name="Load"))
+    for role, name in ((BUTTON, "Load"), (BUTTON, "Save"), (LABEL, "暗"), (LABEL, "亮")):
+        find(s, role, name=name, root=s.frame)
+    s.click(find(s, BUTTON, name="Load"))
     dialog = s.wait_window(OPEN)
     # Qt's own buttons in the desktop's language, and no longer in English.
     for name in case["buttons"]:
-        s.find(role="push button", name=name, root=dialog)
-    english = [a.name for a in s.find_all(role="push button", root=dialog)
+        find(s, BUTTON, name=name, root=dialog)
+    english = [a.name for a in s.find_all(pred=lambda a: a.getRole() == BUTTON, root=dialog)
                if a.name in ("Open", "Cancel")]
     assert not english, f"{english} still read in English: {s.dump(dialog)}"
-    s.find(role="combo box", name="Bitmaps (*.bmp)", root=dialog)
+    find(s, pyatspi.ROLE_COMBO_BOX, name="Bitmaps (*.bmp)", root=dialog)
     pane = s.find(name="Picture preview", root=dialog)
-    for role, name in (("label", "Picture:"), ("label", "(None)"), ("push button", "Preview")):
-        s.find(role=role, name=name, root=pane)
+    for role, name in ((LABEL, "Picture:"), (LABEL, "(None)"), (BUTTON, "Preview")):
+        find(s, role, name=name, root=pane)
     missing = os.path.join(s.tmp, "missing.bmp")
     s.type(missing)
     s.key("Return")
     s.wait_gone(dialog)
     box = s.wait_window("brightness")
-    s.find(role="label", name=f"Cannot open file {missing}.", root=box)
+    find(s, LABEL, name=f"Cannot open file {missing}.", root=box)
     s.key("Return")
     s.wait_gone(box)
 
@@ -100,7 +108,8 @@ if not shutil.which("localedef"):
     skip_or_fail("localedef is missing")
 
 run_cases([
-    {"name": "German", "locale": "de_DE.UTF-8", "currency": "EUR", "buttons": ["Öffnen", "Abbrechen"]},
+    {"name": "German", "locale": "de_DE.UTF-8", "currency": "EUR",
+     "buttons": ["Öffnen", "Abbrechen"]},
     {"name": "Traditional Chinese", "locale": "zh_TW.UTF-8", "currency": "TWD",
      # Qt's Chinese texts name the mnemonic after the word, as "開啟(&O)".
      "buttons": ["開啟(O)", "取消"]},
