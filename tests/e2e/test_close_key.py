@@ -3,6 +3,7 @@
 cancel as Esc does, the Preview window and the error box close as Esc and OK do, and the main
 window then closes and the program ends with 0."""
 import os
+import time
 
 import pyatspi
 from client import SOURCE_MIDDLE, client_pixel
@@ -25,7 +26,10 @@ ITEMS = (pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TABLE_CELL)
 
 def away(s):
     """The pointer off every window, so that only the input focus brings the keys."""
-    s.move(5, 5)
+    pointer = s.root.query_pointer()
+    # xdotool's synchronous move waits for a motion that a move to the same place never makes.
+    if (pointer.root_x, pointer.root_y) != (5, 5):
+        s.move(5, 5)
 
 
 def enabled(acc):
@@ -45,8 +49,20 @@ def picture(s):
     return path
 
 
+def settled(s, acc):
+    """acc, once two looks at its place on the screen agree: a window manager may still be
+    placing the window just after it showed."""
+    def same():
+        before = s.extents(acc)
+        time.sleep(0.1)
+        return before == s.extents(acc)
+
+    wait_for(same, what="the window to stay in its place")
+    return acc
+
+
 def open_dialog(s):
-    s.click(find(s, BUTTON, name="Load"))
+    s.click(settled(s, find(s, BUTTON, name="Load")))
     return s.wait_window(OPEN)
 
 
