@@ -4,13 +4,13 @@
 // platform.
 
 #include "BmpWriter.h"
+#include "ErrorBox.h"
 #include "Forms.h"
 #include "Unit1.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -101,8 +101,8 @@ void ClickLoad(TWindow& Window, const std::string& FileName) {
       static_cast<QDialog*>(Dialog)->accept();
       return;
     }
-    if (auto* Box = qobject_cast<QMessageBox*>(Modal))
-      Window.Failure = Box->text().toStdString();
+    if (auto* Box = dynamic_cast<TErrorBox*>(Modal))
+      Window.Failure = Box->Message().toStdString();
     Modal->close();
   });
   Answer.start(10);

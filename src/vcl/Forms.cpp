@@ -1,14 +1,16 @@
 #include "Forms.h"
 
 #include "BusyCursor.h"
+#include "ErrorBox.h"
 #include "WidgetHandle.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QKeySequence>
-#include <QMessageBox>
+#include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSettings>
-#include <QShortcut>
+#include <QTranslator>
 
 #include <cerrno>
 #include <exception>
@@ -18,11 +20,7 @@
 
 class TFormWidget : public QWidget {
 public:
-  explicit TFormWidget(TForm& Owner) : FOwner(Owner) {
-    // Windows closes a window on Alt+F4 itself; here it also works where no window manager runs.
-    auto* CloseKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
-    connect(CloseKey, &QShortcut::activated, this, &QWidget::close);
-  }
+  explicit TFormWidget(TForm& Owner) : FOwner(Owner) {}
 
 protected:
   void resizeEvent(QResizeEvent* Event) override {
@@ -123,6 +121,24 @@ void TForm::Loaded() {
 
 namespace {
 
+bool IsCloseKey(const QEvent* Event) {
+  if (Event->type() != QEvent::KeyPress)
+    return false;
+  const auto* Key = static_cast<const QKeyEvent*>(Event);
+  return Key->key() == Qt::Key_F4 && Key->modifiers() == Qt::AltModifier && !Key->isAutoRepeat();
+}
+
+// Closes the window on top, as a window manager does on Alt+F4: a dialog or the error box closes
+// as Esc closes it, a form as its close button does.
+void CloseTopWindow(QWidget& KeyReceiver) {
+  if (QWidget* Popup = QApplication::activePopupWidget())
+    Popup->close();
+  QWidget* Top = QApplication::activeModalWidget();
+  if (!Top)
+    Top = KeyReceiver.window();
+  Top->close();
+}
+
 // Catches whatever escapes an event that our own dispatch did not reach.
 class TQtApplication : public QApplication {
 public:
@@ -133,6 +149,12 @@ public:
       ~TDone() { TBusyCursor::Working(); }
     } Done;
     try {
+      // Windows closes the top window on Alt+F4 itself; here it also works where no window
+      // manager runs, whichever window has the keys.
+      if (IsCloseKey(Event) && Receiver->isWidgetType()) {
+        CloseTopWindow(*static_cast<QWidget*>(Receiver));
+        return true;
+      }
       return QApplication::notify(Receiver, Event);
     } catch (...) {
       Application->HandleException(nullptr);
@@ -167,6 +189,7 @@ struct TApplication::TToolkit {
   int Argc = 1;
   char* Argv[2] = {nullptr, nullptr};
   std::unique_ptr<QApplication> Qt;
+  std::unique_ptr<QTranslator> QtTexts;
   std::unique_ptr<TBusyCursor> Busy;
 };
 
@@ -188,6 +211,7 @@ void TApplication::EnsureToolkit() {
     PreferXOverWayland();
     FToolkit->Qt = std::make_unique<TQtApplication>(FToolkit->Argc, FToolkit->Argv);
     QGuiApplication::setDesktopFileName(QString::fromStdString(FToolkit->ProgramName));
+    LoadQtTexts();
     FToolkit->Busy = TBusyCursor::ForThisDisplay();
   }
   // The main form's closing ends the loop, not the last window's.
@@ -197,6 +221,16 @@ void TApplication::EnsureToolkit() {
   for (const QSettings::Format Format : {QSettings::NativeFormat, QSettings::IniFormat})
     QSettings::setPath(Format, QSettings::UserScope, QStringLiteral("/dev/null"));
   SubstituteWindowsFaces();
+}
+
+void TApplication::LoadQtTexts() {
+  // Qt's own texts (the file dialogs' labels and buttons, OK) in the desktop's language; the
+  // program's own texts are never translated.
+  auto Texts = std::make_unique<QTranslator>();
+  if (Texts->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+      QCoreApplication::installTranslator(Texts.get()))
+    FToolkit->QtTexts = std::move(Texts);
 }
 
 void TApplication::Initialize() {
@@ -221,6 +255,7 @@ void TApplication::Finalize() {
   DestroyComponents();
   FMainForm = nullptr;
   FToolkit->Busy.reset();
+  FToolkit->QtTexts.reset();
   FToolkit->Qt.reset();
 }
 
@@ -234,9 +269,8 @@ void TApplication::ShowException(const Exception& E) {
   QWidget* Parent = nullptr;
   if (FMainForm && WidgetOf(*FMainForm)->isVisible())
     Parent = WidgetOf(*FMainForm);
-  QMessageBox Box(QMessageBox::Critical, QString::fromStdString(Title),
-                  QString::fromStdString(ErrorBoxText(E.Message())), QMessageBox::Ok, Parent);
-  Box.setTextFormat(Qt::PlainText);
+  TErrorBox Box(QString::fromStdString(Title), QString::fromStdString(ErrorBoxText(E.Message())),
+                Parent);
   Box.setWindowModality(Qt::ApplicationModal);
   Box.exec();
   ReturnFocus(Parent);

@@ -4,7 +4,6 @@
 #include "WindowTestMain.h"
 
 #include <QDir>
-#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -61,20 +60,20 @@ QRgb ShownPixel(TImage& Image, int X, int Y) {
 }
 
 bool IsMessageBox(QWidget* W) {
-  return qobject_cast<QMessageBox*>(W) != nullptr;
+  return dynamic_cast<TErrorBox*>(W) != nullptr;
 }
 
 // What the error box showed.
 struct TBoxSeen {
   QString Title, Text;
-  QMessageBox::Icon Icon = QMessageBox::NoIcon;
+  bool ErrorIcon = false;
 };
 
 // The step that notes in Box what the error box shows, then answers it.
 TModalStep AnswerBox(TBoxSeen& Box) {
   return [&Box](QWidget* W) {
-    auto* MessageBox = static_cast<QMessageBox*>(W);
-    Box = {MessageBox->windowTitle(), MessageBox->text(), MessageBox->icon()};
+    auto* ErrorBox = static_cast<TErrorBox*>(W);
+    Box = {ErrorBox->windowTitle(), ErrorBox->Message(), ShowsErrorIcon(*ErrorBox)};
     QTest::keyClick(W->windowHandle(), Qt::Key_Return);
   };
 }
@@ -343,7 +342,7 @@ private slots:
     QCOMPARE(Box.Text, Expand(Message));
     // The title the program takes from its file's name.
     QCOMPARE(Box.Title, QStringLiteral("Commandstest"));
-    QCOMPARE(Box.Icon, QMessageBox::Critical);
+    QVERIFY(Box.ErrorIcon);
     if (LoadedBefore)
       VerifyLoadedAt(25);
     else
@@ -378,7 +377,7 @@ private slots:
     if (QTest::currentTestFailed())
       return;
     QCOMPARE(Box.Text, QStringLiteral("System Error.  Code: 12.\nCannot allocate memory."));
-    QCOMPARE(Box.Icon, QMessageBox::Critical);
+    QVERIFY(Box.ErrorIcon);
     VerifyStartState();
     // The adjusted view shows nothing but its background.
     const QImage Shot = WidgetOf(*FForm->Image2)->grab().toImage();

@@ -2,8 +2,10 @@
 
 #include "WindowTestMain.h"
 
+#include <QClipboard>
 #include <QPushButton>
 #include <QSlider>
+#include <QTextEdit>
 
 #include <new>
 #include <stdexcept>
@@ -22,8 +24,8 @@ void ExpectOneErrorBox(const QList<TShownBox>& Boxes, const QString& Text) {
   const TShownBox& Box = Boxes.first();
   QCOMPARE(Box.Title, Title);
   QCOMPARE(Box.Text, Text);
-  QCOMPARE(Box.Icon, QMessageBox::Critical);
-  QCOMPARE(Box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  QVERIFY(Box.ErrorIcon);
+  QCOMPARE(Box.Buttons, QDialogButtonBox::StandardButtons(QDialogButtonBox::Ok));
   QCOMPARE(Box.ButtonCount, 1);
   QCOMPARE(Box.Modality, Qt::ApplicationModal);
 }
@@ -126,6 +128,31 @@ private slots:
     const auto Boxes =
         CaptureBoxes([&] { Application->ShowException(Exception(Message.toStdString())); });
     ExpectOneErrorBox(Boxes, Shown);
+  }
+
+  // The message can be selected from the keyboard and copied, whole.
+  void ErrorBoxTextCopies() {
+    const QString Message = QStringLiteral("Cannot open file /tmp/") + QString(300, u'x') + u'.';
+    QGuiApplication::clipboard()->clear();
+    QString Copied;
+    QTimer Poll;
+    Poll.setInterval(5);
+    QObject::connect(&Poll, &QTimer::timeout, [&] {
+      auto* Box = dynamic_cast<TErrorBox*>(QApplication::activeModalWidget());
+      if (!Box || !Box->isVisible())
+        return;
+      Poll.stop();
+      QTest::keyClick(Box, Qt::Key_Tab);
+      if (QApplication::focusWidget() == Box->MessageView()) {
+        QTest::keyClick(Box->MessageView(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(Box->MessageView(), Qt::Key_C, Qt::ControlModifier);
+        Copied = QGuiApplication::clipboard()->text();
+      }
+      QTest::mouseClick(Box->ButtonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    Poll.start();
+    Application->ShowException(Exception(Message.chopped(1).toStdString()));
+    QCOMPARE(Copied, Message);
   }
 
   void FailingClick_data() {

@@ -32,7 +32,7 @@ int main() {
                QStringLiteral("Error reading Form1.NoSuchProperty: Property NoSuchProperty does "
                               "not exist."),
            "the reader's message with its period");
-    Expect(Boxes[0].Icon == QMessageBox::Critical, "the error icon");
+    Expect(Boxes[0].ErrorIcon, "the error icon");
   }
   Expect(QCoreApplication::instance() == nullptr, "the toolkit is gone before the program ends");
   std::printf("%d passed, %d failed\n", Passes, Failures);

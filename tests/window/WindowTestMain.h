@@ -3,11 +3,13 @@
 // Runs a Qt Test class inside the real program: the application and Form1 made as the program
 // makes them, the tests served by its event loop, and the window closed at the end.
 
+#include "ErrorBox.h"
 #include "Forms.h"
 #include "Unit1.h"
 #include "WidgetHandle.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
@@ -45,26 +47,34 @@ inline QPoint SliderHandleCentre(QSlider* Slider) {
       .center();
 }
 
+// Whether the box shows the icon that Qt's own message box shows for an error.
+inline bool ShowsErrorIcon(const TErrorBox& Box) {
+  QMessageBox Reference;
+  Reference.setIcon(QMessageBox::Critical);
+  return !Box.Icon().isNull() && Box.Icon().toImage() == Reference.iconPixmap().toImage();
+}
+
 struct TShownBox {
   QString Title, Text;
-  QMessageBox::Icon Icon = QMessageBox::NoIcon;
-  QMessageBox::StandardButtons Buttons;
+  bool ErrorIcon = false;
+  QDialogButtonBox::StandardButtons Buttons;
   int ButtonCount = 0;
   Qt::WindowModality Modality = Qt::NonModal;
 };
 
-// Runs Action and answers every message box it opens with a click on its OK button.
+// Runs Action and answers every error box it opens with a click on its OK button.
 template <class F> QList<TShownBox> CaptureBoxes(F&& Action) {
   QList<TShownBox> Boxes;
   QTimer Poll;
   Poll.setInterval(5);
   QObject::connect(&Poll, &QTimer::timeout, [&Boxes] {
-    auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    auto* Box = dynamic_cast<TErrorBox*>(QApplication::activeModalWidget());
     if (!Box || !Box->isVisible())
       return;
-    Boxes.append({Box->windowTitle(), Box->text(), Box->icon(), Box->standardButtons(),
-                  int(Box->buttons().size()), Box->windowModality()});
-    QAbstractButton* Ok = Box->button(QMessageBox::Ok);
+    Boxes.append({Box->windowTitle(), Box->Message(), ShowsErrorIcon(*Box),
+                  Box->ButtonBox()->standardButtons(), int(Box->ButtonBox()->buttons().size()),
+                  Box->windowModality()});
+    QAbstractButton* Ok = Box->ButtonBox()->button(QDialogButtonBox::Ok);
     if (Ok)
       QTest::mouseClick(Ok, Qt::LeftButton);
     else

@@ -90,6 +90,7 @@ public:
 private:
   void FormCreated(TForm& Form);
   void EnsureToolkit();
+  void LoadQtTexts();
 
   struct TToolkit;
   std::unique_ptr<TToolkit> FToolkit;
