@@ -139,7 +139,8 @@ private slots:
     Poll.setInterval(5);
     QObject::connect(&Poll, &QTimer::timeout, [&] {
       auto* Box = dynamic_cast<TErrorBox*>(QApplication::activeModalWidget());
-      if (!Box || !Box->isVisible())
+      // Keys reach the box only once the window system has made it the active window.
+      if (!Box || !Box->isVisible() || !Box->isActiveWindow())
         return;
       Poll.stop();
       QTest::keyClick(Box, Qt::Key_Tab);
