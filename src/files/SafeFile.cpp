@@ -123,8 +123,10 @@ public:
   // Runs Make, which gives whether it made a file at Name, and notes Name if it did; a signal in
   // between waits until the name is noted.
   template <typename TMake> bool Note(const std::string& Name, TMake Make) {
-    if (Name.size() >= sizeof NotedName)
+    if (Name.size() >= sizeof NotedName) {
+      errno = ENAMETOOLONG;
       return false;
+    }
     const TSignalsHeld Held;
     NoteState.store(Noting);
     const bool Made = Make();
@@ -140,9 +142,7 @@ public:
     NoteState.store(NothingNoted);
     return Result;
   }
-  void Forget() {
-    NoteState.store(NothingNoted);
-  }
+  void Forget() { NoteState.store(NothingNoted); }
 
 private:
   bool FInstalled[std::size(CleanedSignals)] = {};
@@ -194,8 +194,8 @@ class TWrittenFile {
 public:
   TWrittenFile(const std::string& Directory, const std::string& Target)
       : FDirectory(Directory), FTarget(Target) {
-    FDescriptor = ::open(Directory.empty() ? "." : Directory.c_str(),
-                         O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    FDescriptor =
+        ::open(Directory.empty() ? "." : Directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     // Old kernels take O_TMPFILE for a folder to open (EISDIR); others say the file system
     // cannot (EOPNOTSUPP).
     if (FDescriptor >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))

@@ -260,14 +260,14 @@ void PrintTo(const TSignalCase& C, std::ostream* Out) {
 }
 
 const TSignalCase SignalCases[] = {
-    {"UnnamedKilled", true, SIGKILL},       {"UnnamedTerminated", true, SIGTERM},
-    {"UnnamedSaved", true, 0},              {"NamedTerminated", false, SIGTERM},
-    {"NamedHungUp", false, SIGHUP},         {"NamedInterrupted", false, SIGINT},
+    {"UnnamedKilled", true, SIGKILL}, {"UnnamedTerminated", true, SIGTERM},
+    {"UnnamedSaved", true, 0},        {"NamedTerminated", false, SIGTERM},
+    {"NamedHungUp", false, SIGHUP},   {"NamedInterrupted", false, SIGINT},
     {"NamedSaved", false, 0},
 };
 
-class SafeSaveSignalTest : public SafeSaveTest, public ::testing::WithParamInterface<TSignalCase> {
-};
+class SafeSaveSignalTest : public SafeSaveTest,
+                           public ::testing::WithParamInterface<TSignalCase> {};
 
 // A save that a signal ends leaves the folder as it was: the old file whole and nothing else.
 TEST_P(SafeSaveSignalTest, FolderHoldsOnlyTheOldFile) {
