@@ -79,7 +79,8 @@ public:
   std::vector<std::uint8_t> Bytes;
 };
 
-// A file open for writing; the descriptor stays the caller's.
+// A file open for writing from its start; the descriptor stays the caller's. The disk starts
+// writing what was written every few megabytes, so that a flush at the end waits for little.
 class TFileOutput : public TBmpOutput {
 public:
   explicit TFileOutput(int Descriptor) : FDescriptor(Descriptor) {}
@@ -87,4 +88,6 @@ public:
 
 private:
   int FDescriptor;
+  std::uint64_t FWritten = 0;     // bytes written so far
+  std::uint64_t FWrittenBack = 0; // of which the disk was asked to start on these
 };
