@@ -21,6 +21,11 @@ DELAY = 0.3  # from the Enter to the signal, in seconds
 
 _picture = None
 
+# The program must meet the signals as it does by default, even where this test was started with
+# them ignored (nohup ignores SIGHUP); an ignored disposition would pass to it.
+for _signal in (signal.SIGTERM, signal.SIGHUP):
+    signal.signal(_signal, signal.SIG_DFL)
+
 
 def picture():
     """The 100 MP picture every case loads, made once a run."""

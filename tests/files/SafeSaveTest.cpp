@@ -282,6 +282,10 @@ TEST_P(SafeSaveSignalTest, FolderHoldsOnlyTheOldFile) {
     ::close(Pipe[0]);
     if (!C.Unnamed && !RefusedCalls::Refuse({RefusedCalls::NoUnnamedFiles}))
       ::_exit(3);
+    // The signal must end the program as it does by default, even where the test was started
+    // with it ignored (a background job ignores SIGINT, nohup SIGHUP).
+    if (C.Signal != 0 && C.Signal != SIGKILL)
+      std::signal(C.Signal, SIG_DFL);
     ReplaceFile(Dir + "old.bmp", [&](TBmpOutput& Output) {
       Output.Write(New.data(), New.size());
       if (::write(Pipe[1], "w", 1) != 1 || C.Signal == 0)
