@@ -1,13 +1,14 @@
 // Loading and saving a 24 MP 24-bit BMP file, each beside its floor: a plain read of the same file
-// into a fresh buffer of the kind a load reads into, and a plain write (flushed to the disk, as a
-// save is) of the same bytes. A first load of a 400 MP file into fresh memory beside a read of it
-// into a freshly mapped buffer of the same kind. Qt's own BMP reader is the
-// peer in a build with Qt.
+// into a fresh buffer of the kind a load reads into, and a plain write of the same bytes, ending
+// with the flush a save ends with. A save of a 400 MP picture beside its plain write. A first
+// load of a 400 MP file into fresh memory beside a read of it into a freshly mapped buffer of the
+// same kind. Qt's own BMP reader is the peer in a build with Qt.
 
 #include "BmpWriter.h"
 #include "Brightness.h"
 #include "MemoryBmp.h"
 #include "Picture.h"
+#include "Remap.h"
 
 #if HAVE_QT
 #include <QImage>
@@ -135,37 +136,70 @@ void ReadFresh(benchmark::State& State) {
   SetBytes(State, Size400MP);
 }
 
+const char* RemapFormName() {
+  switch (ActiveRemapPath()) {
+  case TRemapPath::Avx512Vbmi:
+    return "remap AVX-512 VBMI";
+  case TRemapPath::Avx2:
+    return "remap AVX2";
+  case TRemapPath::Scalar:
+    break;
+  }
+  return "remap scalar";
+}
+
+// The flush every save ends with: the file's bytes, then the folder that names it.
+void FlushLikeSave(int Fd, const std::string& Name) {
+  ::fsync(Fd);
+  ::close(Fd);
+  const int Dir = ::open(std::filesystem::path(Name).parent_path().c_str(), O_RDONLY | O_CLOEXEC);
+  ::fsync(Dir);
+  ::close(Dir);
+}
+
 // The adjusted picture as the window holds it, its rows put through the table as they are saved.
-void Save(benchmark::State& State) {
+void Save(benchmark::State& State, TFileSize Size) {
   TPicture Source, Adjusted;
-  Source.LoadFromFile(Files().Source(Size24MP));
+  Source.LoadFromFile(Files().Source(Size));
   TBrightnessTable Table;
   std::uint8_t* ScanRow = nullptr;
   AdjustBrightness(37, Source.Bitmap(), Adjusted.Bitmap(), Table, ScanRow);
   for (auto _ : State)
     Adjusted.SaveToFile(Files().Target());
-  SetBytes(State, Size24MP);
+  State.SetLabel(RemapFormName());
+  SetBytes(State, Size);
+  std::filesystem::remove(Files().Target());
 }
 
-void WriteFile(benchmark::State& State) {
+// The same bytes as a save of the picture, headers then rows, into a new file each time.
+void WriteFile(benchmark::State& State, TFileSize Size) {
+  const std::string Name = Files().Source(Size);
   TPicture Picture;
-  Picture.LoadFromFile(Files().Source(Size24MP));
-  const std::vector<std::uint8_t> Bytes = SaveBmpToMemory(Picture.Bitmap());
-  for (auto _ : State) {
-    // A new file each time, as a save makes one.
-    ::unlink(Files().Plain().c_str());
-    const int Fd = ::open(Files().Plain().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    std::size_t Done = 0;
-    while (Done < Bytes.size()) {
-      const ssize_t Put = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
+  Picture.LoadFromFile(Name);
+  const TBitmap& Bitmap = Picture.Bitmap();
+  const std::size_t HeadBytes = std::filesystem::file_size(Name) - Bitmap.BitsSize();
+  std::vector<std::uint8_t> Head(HeadBytes);
+  const int In = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (::read(In, Head.data(), HeadBytes) != ssize_t(HeadBytes))
+    State.SkipWithError("the source file cannot be read");
+  ::close(In);
+  const auto WriteAll = [](int Fd, const std::uint8_t* Data, std::size_t Count) {
+    for (std::size_t Done = 0; Done < Count;) {
+      const ssize_t Put = ::write(Fd, Data + Done, Count - Done);
       if (Put <= 0)
-        break;
+        return;
       Done += std::size_t(Put);
     }
-    ::fsync(Fd);
-    ::close(Fd);
+  };
+  for (auto _ : State) {
+    ::unlink(Files().Plain().c_str());
+    const int Fd = ::open(Files().Plain().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    WriteAll(Fd, Head.data(), Head.size());
+    WriteAll(Fd, Bitmap.Bits(), Bitmap.BitsSize());
+    FlushLikeSave(Fd, Files().Plain());
   }
-  SetBytes(State, Size24MP);
+  SetBytes(State, Size);
+  std::filesystem::remove(Files().Plain());
 }
 
 #if HAVE_QT
@@ -190,16 +224,28 @@ constexpr TFileBenchmark Benchmarks[] = {
     {"ReadFile/24MP", ReadFile},
     {"LoadFresh/400MP", LoadFresh},
     {"ReadFresh/400MP", ReadFresh},
-    {"Save/24MP", Save},
-    {"WriteFile/24MP", WriteFile},
 #if HAVE_QT
     {"QImageLoad/24MP", QImageLoad},
 #endif
 };
 
+struct TSizedBenchmark {
+  const char* Name;
+  void (*Function)(benchmark::State&, TFileSize);
+  TFileSize Size;
+};
+constexpr TSizedBenchmark SizedBenchmarks[] = {
+    {"Save/24MP", Save, Size24MP},
+    {"WriteFile/24MP", WriteFile, Size24MP},
+    {"Save/400MP", Save, Size400MP},
+    {"WriteFile/400MP", WriteFile, Size400MP},
+};
+
 const bool Registered = [] {
   for (const TFileBenchmark& B : Benchmarks)
     benchmark::RegisterBenchmark(B.Name, B.Function)->Unit(benchmark::kMillisecond);
+  for (const TSizedBenchmark& B : SizedBenchmarks)
+    benchmark::RegisterBenchmark(B.Name, B.Function, B.Size)->Unit(benchmark::kMillisecond);
   return true;
 }();
 

@@ -12,6 +12,8 @@ namespace {
 
 // One system call moves at most this much, well under the kernel's own limit per call.
 constexpr std::size_t MaxChunk = std::size_t(1) << 30;
+// A file's disk writes are started every this many bytes, each write moving at most this much.
+constexpr std::size_t WritebackBytes = std::size_t(8) << 20;
 
 } // namespace
 
@@ -55,11 +57,19 @@ void TFileOutput::Write(const void* Data, std::size_t Count) {
   const auto* From = static_cast<const std::uint8_t*>(Data);
   std::size_t Done = 0;
   while (Done < Count) {
-    const ssize_t Put = ::write(FDescriptor, From + Done, std::min(Count - Done, MaxChunk));
+    const ssize_t Put = ::write(FDescriptor, From + Done, std::min(Count - Done, WritebackBytes));
     if (Put < 0 && errno == EINTR)
       continue;
     if (Put <= 0)
       throw Exception(BmpMessage::WriteError);
     Done += std::size_t(Put);
+    FWritten += std::uint64_t(Put);
+    // Starting the disk early lets the final flush wait only for the last bytes; a pipe or a
+    // device refuses it, which changes nothing.
+    if (FWritten - FWrittenBack >= WritebackBytes) {
+      ::sync_file_range(FDescriptor, off_t(FWrittenBack), off_t(FWritten - FWrittenBack),
+                        SYNC_FILE_RANGE_WRITE);
+      FWrittenBack = FWritten;
+    }
   }
 }

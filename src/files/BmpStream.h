@@ -60,7 +60,8 @@ public:
   virtual void Write(const void* Data, std::size_t Count) = 0;
 };
 
-// A file open for writing; the descriptor stays the caller's.
+// A file open for writing from its start; the descriptor stays the caller's. The disk starts
+// writing what was written every few megabytes, so that a flush at the end waits for little.
 class TFileOutput : public TBmpOutput {
 public:
   explicit TFileOutput(int Descriptor) : FDescriptor(Descriptor) {}
@@ -68,4 +69,6 @@ public:
 
 private:
   int FDescriptor;
+  std::uint64_t FWritten = 0;     // bytes written so far
+  std::uint64_t FWrittenBack = 0; // of which the disk was asked to start on these
 };

@@ -2,13 +2,17 @@
 
 #include "Exception.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <pthread.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -53,31 +57,220 @@ mode_t CurrentUmask() {
   return Mask;
 }
 
-// A file being written; a temporary one is removed unless the rename took it.
+// The signals that end the program by default and that a person or a logout sends.
+constexpr int CleanedSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+// The one temporary name a signal removes before the program ends; saves run one at a time.
+enum TNoted : int { NothingNoted, Noting, Noted };
+std::atomic<int> NoteState{NothingNoted};
+char NotedName[PATH_MAX];
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void RemoveNotedAndEnd(int Signal) {
+  // Another thread may be between making the name and noting it; this one never is, since it
+  // blocks these signals meanwhile.
+  while (NoteState.load() == Noting) {
+  }
+  if (NoteState.load() == Noted)
+    ::unlink(NotedName);
+  ::signal(Signal, SIG_DFL);
+  ::raise(Signal);
+}
+
+// Blocks the cleaned signals in this thread for its life, so that a name and its note change
+// together.
+class TSignalsHeld {
+public:
+  TSignalsHeld() {
+    sigset_t Set;
+    sigemptyset(&Set);
+    for (const int Signal : CleanedSignals)
+      sigaddset(&Set, Signal);
+    pthread_sigmask(SIG_BLOCK, &Set, &FBefore);
+  }
+  ~TSignalsHeld() { pthread_sigmask(SIG_SETMASK, &FBefore, nullptr); }
+  TSignalsHeld(const TSignalsHeld&) = delete;
+  TSignalsHeld& operator=(const TSignalsHeld&) = delete;
+
+private:
+  sigset_t FBefore;
+};
+
+// While it lives, a cleaned signal that would end the program removes the noted name first;
+// a signal the program ignores or handles itself is left to it.
+class TRemovedOnSignal {
+public:
+  TRemovedOnSignal() {
+    struct sigaction Action {};
+    Action.sa_handler = RemoveNotedAndEnd;
+    sigfillset(&Action.sa_mask);
+    for (std::size_t I = 0; I < std::size(CleanedSignals); ++I) {
+      struct sigaction Before {};
+      FInstalled[I] = ::sigaction(CleanedSignals[I], nullptr, &Before) == 0 &&
+                      !(Before.sa_flags & SA_SIGINFO) && Before.sa_handler == SIG_DFL &&
+                      ::sigaction(CleanedSignals[I], &Action, nullptr) == 0;
+    }
+  }
+  ~TRemovedOnSignal() {
+    Forget();
+    for (std::size_t I = 0; I < std::size(CleanedSignals); ++I)
+      if (FInstalled[I])
+        ::signal(CleanedSignals[I], SIG_DFL);
+  }
+  TRemovedOnSignal(const TRemovedOnSignal&) = delete;
+  TRemovedOnSignal& operator=(const TRemovedOnSignal&) = delete;
+
+  // Runs Make, which gives whether it made a file at Name, and notes Name if it did; a signal in
+  // between waits until the name is noted.
+  template <typename TMake> bool Note(const std::string& Name, TMake Make) {
+    if (Name.size() >= sizeof NotedName) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    const TSignalsHeld Held;
+    NoteState.store(Noting);
+    const bool Made = Make();
+    if (Made)
+      std::memcpy(NotedName, Name.c_str(), Name.size() + 1);
+    NoteState.store(Made ? Noted : NothingNoted);
+    return Made;
+  }
+  // Runs Take, which takes the noted name away (a rename, an unlink), and forgets the name.
+  template <typename TTake> auto Forget(TTake Take) {
+    const TSignalsHeld Held;
+    auto Result = Take();
+    NoteState.store(NothingNoted);
+    return Result;
+  }
+  void Forget() { NoteState.store(NothingNoted); }
+
+private:
+  bool FInstalled[std::size(CleanedSignals)] = {};
+};
+
+// A name beside Target that no file is likely to have: "." and Target's name, then six random
+// letters or digits.
+std::string TemporaryName(const std::string& Directory, const std::string& Target) {
+  static constexpr char Letters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char Random[6] = {};
+  if (::getrandom(Random, sizeof Random, 0) != ssize_t(sizeof Random)) {
+    // Without the kernel's randomness a clock still tells saves apart.
+    const auto Clock = std::uint64_t(::time(nullptr)) ^ std::uint64_t(::getpid()) << 20 ^
+                       std::uint64_t(reinterpret_cast<std::uintptr_t>(&Random));
+    std::memcpy(Random, &Clock, sizeof Random);
+  }
+  std::string Name = Directory + "." + Target.substr(Directory.size(), MaxTempStem) + ".";
+  for (const unsigned char Byte : Random)
+    Name += Letters[Byte % (sizeof Letters - 1)];
+  return Name;
+}
+
+// A descriptor closed with it.
+class TOpenFile {
+public:
+  explicit TOpenFile(int Descriptor) : FDescriptor(Descriptor) {}
+  TOpenFile(const TOpenFile&) = delete;
+  TOpenFile& operator=(const TOpenFile&) = delete;
+  ~TOpenFile() {
+    if (FDescriptor >= 0)
+      ::close(FDescriptor);
+  }
+  // A close that fails may have lost written data.
+  bool Close() {
+    const int Result = ::close(FDescriptor);
+    FDescriptor = -1;
+    return Result == 0;
+  }
+
+private:
+  int FDescriptor;
+};
+
+// A new file beside Target being written: unnamed until it is complete, where the file system
+// allows, so that nothing of it is left if the program ends before; otherwise under a temporary
+// name, which a failure and the cleaned signals remove. A kill leaves that name behind.
 class TWrittenFile {
 public:
-  TWrittenFile(int Descriptor, std::string Name)
-      : FDescriptor(Descriptor), FName(std::move(Name)) {}
+  TWrittenFile(const std::string& Directory, const std::string& Target)
+      : FDirectory(Directory), FTarget(Target) {
+    FDescriptor =
+        ::open(Directory.empty() ? "." : Directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    // Old kernels take O_TMPFILE for a folder to open (EISDIR); others say the file system
+    // cannot (EOPNOTSUPP).
+    if (FDescriptor >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+      return;
+    for (int Attempt = 0; Attempt < 100 && FDescriptor < 0; ++Attempt) {
+      const std::string Name = TemporaryName(Directory, Target);
+      FGuard.Note(Name, [&] {
+        FDescriptor = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        return FDescriptor >= 0;
+      });
+      if (FDescriptor >= 0)
+        FName = Name;
+      else if (errno != EEXIST)
+        return;
+    }
+  }
   TWrittenFile(const TWrittenFile&) = delete;
   TWrittenFile& operator=(const TWrittenFile&) = delete;
   ~TWrittenFile() {
     if (FDescriptor >= 0)
       ::close(FDescriptor);
     if (!FName.empty())
-      ::unlink(FName.c_str());
+      FGuard.Forget([&] { return ::unlink(FName.c_str()); });
   }
   int Descriptor() const { return FDescriptor; }
-  const std::string& Name() const { return FName; }
-  // Closes the file; a close that fails may have lost written data.
-  bool Close() {
-    const int Result = ::close(FDescriptor);
+
+  // Flushes the complete file, names it if it has no name yet, and renames it over Target; the
+  // target is left as it was when any step fails.
+  void Replace(const std::string& FileName) {
+    if (::fsync(FDescriptor) != 0)
+      throw Exception(BmpMessage::WriteError);
+    if (FName.empty())
+      GiveName(FileName);
+    // A close that fails may have lost written data.
+    const int Closed = ::close(FDescriptor);
     FDescriptor = -1;
-    return Result == 0;
+    if (Closed != 0)
+      throw Exception(BmpMessage::WriteError);
+    if (FGuard.Forget([&] {
+          const bool Renamed = ::rename(FName.c_str(), FTarget.c_str()) == 0;
+          if (Renamed)
+            FName.clear();
+          return Renamed;
+        }))
+      return;
+    CannotCreate(FileName);
   }
-  void Keep() { FName.clear(); }
 
 private:
-  int FDescriptor;
+  void GiveName(const std::string& FileName) {
+    const std::string Path = "/proc/self/fd/" + std::to_string(FDescriptor);
+    for (int Attempt = 0; Attempt < 100; ++Attempt) {
+      const std::string Name = TemporaryName(FDirectory, FTarget);
+      int Error = 0;
+      // Naming by the descriptor itself needs a privilege; naming through /proc does not.
+      if (FGuard.Note(Name, [&] {
+            if (::linkat(FDescriptor, "", AT_FDCWD, Name.c_str(), AT_EMPTY_PATH) == 0 ||
+                ::linkat(AT_FDCWD, Path.c_str(), AT_FDCWD, Name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+              return true;
+            Error = errno;
+            return false;
+          })) {
+        FName = Name;
+        return;
+      }
+      if (Error != EEXIST)
+        break;
+    }
+    CannotCreate(FileName);
+  }
+
+  std::string FDirectory;
+  std::string FTarget;
+  TRemovedOnSignal FGuard;
+  int FDescriptor = -1;
   std::string FName;
 };
 
@@ -155,7 +348,7 @@ void WriteInPlace(const std::string& FileName, const std::string& Target,
       ::close(Fd);
     CannotCreate(FileName);
   }
-  TWrittenFile File(Fd, std::string());
+  TOpenFile File(Fd);
   struct stat Status {};
   if (::fstat(Fd, &Status) != 0)
     throw Exception(BmpMessage::WriteError);
@@ -186,17 +379,15 @@ bool WriteAndRename(const std::string& FileName, const std::string& Target, bool
                     const struct stat& Existing, const TAttributes& Attributes,
                     const std::function<void(TBmpOutput&)>& Write) {
   const std::string Directory = DirectoryOf(Target);
-  const std::string Stem = Target.substr(Directory.size(), MaxTempStem);
-  std::string Template = Directory + "." + Stem + ".XXXXXX";
-  const int Fd = ::mkostemp(Template.data(), O_CLOEXEC);
+  TWrittenFile Temp(Directory, Target);
+  const int Fd = Temp.Descriptor();
   if (Fd < 0) {
     if (Exists)
       return false;
     CannotCreate(FileName);
   }
-  TWrittenFile Temp(Fd, Template);
 
-  // mkstemp makes the file 0600.
+  // The new file is made 0600.
   if (!Exists)
     ::fchmod(Fd, 0666 & ~CurrentUmask());
   else if (!TakeOver(Fd, Existing, Attributes))
@@ -204,11 +395,7 @@ bool WriteAndRename(const std::string& FileName, const std::string& Target, bool
 
   TFileOutput Output(Fd);
   Write(Output);
-  if (::fsync(Fd) != 0 || !Temp.Close())
-    throw Exception(BmpMessage::WriteError);
-  if (::rename(Temp.Name().c_str(), Target.c_str()) != 0)
-    CannotCreate(FileName);
-  Temp.Keep();
+  Temp.Replace(FileName);
 
   // The rename itself reaches the disk once the directory is flushed; a failure here loses
   // nothing that was there before.

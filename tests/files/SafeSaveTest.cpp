@@ -1,11 +1,13 @@
 // Saving keeps the file the user chose: a failed save leaves the old file byte for byte and no
-// temporary file behind; a save keeps the file's links, owner, group, mode and attributes; the
-// messages are the pinned ones.
+// temporary file behind, and so does a save that a signal ends; a save keeps the file's links,
+// owner, group, mode and attributes; the messages are the pinned ones.
 
 #include "BmpTestSupport.h"
 #include "BmpWriter.h"
 #include "NeedsRoot.h"
 #include "Picture.h"
+#include "RefusedCalls.h"
+#include "SafeFile.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +232,94 @@ TEST_F(SafeSaveTest, ReadOnlyFileIsNotReplaced) {
   EXPECT_EQ(ReadFileBytes(Dir + "old.bmp"), Before);
   EXPECT_EQ(Entries(), std::set<std::string>{"old.bmp"});
 }
+
+// Where a new file cannot be given the old one's owner, the old file itself takes the new bytes.
+TEST_F(SafeSaveTest, OwnerThatCannotBeKeptIsWrittenInPlace) {
+  for (const bool Unnamed : {true, false}) {
+    SCOPED_TRACE(Unnamed ? "unnamed new file" : "named new file");
+    WriteOld("old.bmp", 0640);
+    const std::string Message = SaveInChild(Dir + "old.bmp", [&] {
+      using namespace RefusedCalls;
+      if (!(Unnamed ? Refuse({NoOwnerChange}) : Refuse({NoOwnerChange, NoUnnamedFiles})))
+        ::_exit(3);
+    });
+    EXPECT_EQ(Message, "");
+    EXPECT_EQ(ReadFileBytes(Dir + "old.bmp"), Expected);
+    EXPECT_EQ(ModeOf(Dir + "old.bmp"), 0640u);
+    EXPECT_EQ(Entries(), std::set<std::string>{"old.bmp"});
+  }
+}
+
+struct TSignalCase {
+  const char* Name;
+  bool Unnamed; // the file system takes O_TMPFILE
+  int Signal;   // sent while the new file is being written; 0: none, the save ends
+};
+
+void PrintTo(const TSignalCase& C, std::ostream* Out) {
+  *Out << C.Name;
+}
+
+const TSignalCase SignalCases[] = {
+    {"UnnamedKilled", true, SIGKILL}, {"UnnamedTerminated", true, SIGTERM},
+    {"UnnamedSaved", true, 0},        {"NamedTerminated", false, SIGTERM},
+    {"NamedHungUp", false, SIGHUP},   {"NamedInterrupted", false, SIGINT},
+    {"NamedSaved", false, 0},
+};
+
+class SafeSaveSignalTest : public SafeSaveTest,
+                           public ::testing::WithParamInterface<TSignalCase> {};
+
+// A save that a signal ends leaves the folder as it was: the old file whole and nothing else.
+TEST_P(SafeSaveSignalTest, FolderHoldsOnlyTheOldFile) {
+  const TSignalCase& C = GetParam();
+  WriteOld("old.bmp", 0644);
+  const std::vector<std::uint8_t> Before = ReadFileBytes(Dir + "old.bmp");
+  const std::string New = "the new contents, longer than the old";
+  int Pipe[2];
+  ASSERT_EQ(::pipe(Pipe), 0);
+  const pid_t Child = ::fork();
+  if (Child == 0) {
+    ::close(Pipe[0]);
+    if (!C.Unnamed && !RefusedCalls::Refuse({RefusedCalls::NoUnnamedFiles}))
+      ::_exit(3);
+    // The signal must end the program as it does by default, even where the test was started
+    // with it ignored (a background job ignores SIGINT, nohup SIGHUP).
+    if (C.Signal != 0 && C.Signal != SIGKILL)
+      std::signal(C.Signal, SIG_DFL);
+    ReplaceFile(Dir + "old.bmp", [&](TBmpOutput& Output) {
+      Output.Write(New.data(), New.size());
+      if (::write(Pipe[1], "w", 1) != 1 || C.Signal == 0)
+        return;
+      for (;;)
+        ::pause();
+    });
+    ::_exit(0);
+  }
+  ::close(Pipe[1]);
+  char Written = 0;
+  ASSERT_EQ(::read(Pipe[0], &Written, 1), 1) << "the child never wrote";
+  ::close(Pipe[0]);
+  // While it is written, an unnamed file shows in no listing; a named one does.
+  const std::set<std::string> Writing = Entries();
+  EXPECT_EQ(Writing.size(), C.Unnamed ? 1u : 2u) << "the folder while the new file is written";
+  if (C.Signal != 0) {
+    ASSERT_EQ(::kill(Child, C.Signal), 0);
+  }
+  int Status = 0;
+  ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+  if (C.Signal != 0) {
+    EXPECT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == C.Signal) << "status " << Status;
+    EXPECT_EQ(ReadFileBytes(Dir + "old.bmp"), Before);
+  } else {
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "status " << Status;
+    EXPECT_EQ(ReadFileBytes(Dir + "old.bmp"), std::vector<std::uint8_t>(New.begin(), New.end()));
+  }
+  EXPECT_EQ(Entries(), std::set<std::string>{"old.bmp"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SafeSaveSignalTest, ::testing::ValuesIn(SignalCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 // An ordinary user who saves, another user, and a group both belong to; no account uses them.
 constexpr uid_t User = 4242;
