@@ -9,9 +9,15 @@ if(BRIGHTNESS_SANITIZE)
   target_link_options(brightness_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Set up to build and run the program alone (scripts/run), a machine has no GoogleTest yet.
 if(BRIGHTNESS_TESTS)
-  find_package(GTest REQUIRED)
-  include(GoogleTest)
+  find_package(GTest)
+  if(GTest_FOUND)
+    include(GoogleTest)
+  else()
+    message(STATUS "GoogleTest not found: the tests are left out (scripts/test installs it)")
+    set(BRIGHTNESS_TESTS OFF)
+  endif()
 endif()
 
 # One GoogleTest program from one source file, linked to the given libraries.

@@ -383,7 +383,8 @@ private slots:
     const TPicturePixels Picture = FillPattern(Form1->Image2->Picture->Bitmap(), 40, 30);
     Show(Form1->Image2);
     QCOMPARE(Paints, 0);
-    QTRY_VERIFY(Paints > 0);
+    // qWaitFor, as Qt 6.8's QTRY_ macros narrow their timeout to int and so trip -Wconversion.
+    QVERIFY(QTest::qWaitFor([&] { return Paints > 0; }));
     // And the X server's copy of the window shows it. The whole window is taken: Qt 6.4 misplaces
     // a part of it at a screen scale other than 1.
     const QRect InWindow(ViewWidget->mapTo(FormWidget(), QPoint(0, 0)), ViewWidget->size());

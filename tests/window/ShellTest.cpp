@@ -35,7 +35,8 @@ void ExpectStillRunning() {
   QVERIFY(FormWidget()->isVisible());
   bool Served = false;
   QTimer::singleShot(0, [&Served] { Served = true; });
-  QTRY_VERIFY(Served);
+  // qWaitFor, as Qt 6.8's QTRY_ macros narrow their timeout to int and so trip -Wconversion.
+  QVERIFY(QTest::qWaitFor([&] { return Served; }));
   int Clicks = 0;
   Form1->Button1->OnClick = [&Clicks](TObject*) { ++Clicks; };
   QTest::mouseClick(LoadButton(), Qt::LeftButton);

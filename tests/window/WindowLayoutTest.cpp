@@ -253,7 +253,8 @@ private slots:
     QFETCH(QSize, Client);
     QWidget* W = FormWidget();
     W->resize(Client);
-    QTRY_COMPARE(W->size(), Client);
+    // qWaitFor, as Qt 6.8's QTRY_ macros narrow their timeout to int and so trip -Wconversion.
+    QVERIFY(QTest::qWaitFor([&] { return W->size() == Client; }));
     const int CW = Client.width(), CH = Client.height();
     const QList<std::pair<const char*, QRect>> Expected{
         {"Panel1", QRect(0, 0, CW, 57)},
