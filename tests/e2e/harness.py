@@ -17,6 +17,7 @@ pyatspi's connection outlive Session by Session.
 
 import argparse
 import atexit
+import concurrent.futures
 import os
 import select
 import shutil
@@ -51,6 +52,9 @@ def args():
         p.add_argument("--suite", default="", help="the BMP Suite folder")
         p.add_argument("--wm", default="none", choices=["none", "openbox"])
         p.add_argument("-k", default="", help="run only the cases whose name holds this")
+        p.add_argument("--jobs", type=int, default=None,
+                       help="how many cases run side by side (default: the script's own choice)")
+        p.add_argument("--case", default=None, help=argparse.SUPPRESS)
         _args = p.parse_args()
         _args.program = os.path.abspath(_args.program)
     return _args
@@ -179,7 +183,7 @@ def _private_accessibility_bus():
     takes that socket over or removes it, and the program and this test then meet on no bus.
     """
     global _bus_runtime
-    if _bus_runtime:
+    if _bus_runtime or os.environ.get("BRIGHTNESS_E2E_BUS_SHARED"):
         return
     _bus_runtime = tempfile.mkdtemp(prefix="brightness-e2e-bus-")
     atexit.register(shutil.rmtree, _bus_runtime, True)
@@ -527,7 +531,7 @@ class Session:
         return wait_for(lambda: next((a for a in _walk(self.app) if _safe(focused, a)), None),
                         timeout, "a text field with the keyboard focus")
 
-    def type(self, text, delay_ms=PACE_MS, field=None, timeout=5):
+    def type(self, text, delay_ms=PACE_MS, field=None, timeout=10):
         """Types text at a person's pace into the focused field (or field), then reads the field
         back through AT-SPI until it holds the text typed over its selection or at its caret."""
         field = field or self.focused_text()
@@ -601,13 +605,51 @@ class Session:
         return self.x.create_resource_object("window", int(out[-1]))
 
 
-def run_cases(cases, run):
-    """Runs run(case) for every case of a table (each with a "name"); exits 1 if any failed."""
+def _share_accessibility_bus():
+    """Starts the accessibility bus once for every case process of this session bus: each
+    setting its own folder for it would pull the socket away from the others."""
+    _private_accessibility_bus()
+    subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                    "/org/a11y/bus", "org.a11y.Bus.GetAddress"], check=True,
+                   stdout=subprocess.DEVNULL)
+    os.environ["BRIGHTNESS_E2E_BUS_SHARED"] = "1"
+
+
+def _run_apart(names, jobs):
+    """Runs each case in a process of its own, jobs at a time; gives the exit code."""
+    _share_accessibility_bus()
+
+    def one(name):
+        done = subprocess.run([sys.executable, os.path.abspath(sys.argv[0]), *sys.argv[1:],
+                               "--case", name],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        return name, done.returncode, done.stdout.decode(errors="replace")
+
+    codes = {}
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        for future in concurrent.futures.as_completed([pool.submit(one, n) for n in names]):
+            name, code, output = future.result()
+            codes[name] = code
+            print(output, end="" if output.endswith("\n") else "\n", flush=True)
+    failed = [n for n in names if codes[n] not in (0, SKIP)]
+    if failed:
+        print(f"{len(failed)} case(s) failed: {', '.join(failed)}")
+        return 1
+    return SKIP if all(codes[n] == SKIP for n in names) else 0
+
+
+def run_cases(cases, run, jobs=1):
+    """Runs run(case) for every case of a table (each with a "name"); exits 1 if any failed.
+    With jobs above 1 (or --jobs), that many cases run side by side, each in a process of its
+    own with its own X server, for scripts whose cases take their time at a person's pace."""
+    chosen = [c for c in cases if (not args().k or args().k in c["name"])
+              and (args().case is None or args().case == c["name"])]
+    jobs = args().jobs or jobs
+    if args().case is None and jobs > 1 and len(chosen) > 1:
+        sys.exit(_run_apart([c["name"] for c in chosen], jobs))
     failed = []
-    for case in cases:
+    for case in chosen:
         name = case["name"]
-        if args().k and args().k not in name:
-            continue
         started = time.monotonic()
         try:
             run(case)

@@ -342,4 +342,4 @@ def run(case):
         assert code == 0, f"exit code {code}"
 
 
-run_cases(CASES, run)
+run_cases(CASES, run, jobs=3)
