@@ -380,11 +380,21 @@ class Session:
         return wait_for(lambda: next(self._matching(role, name, description, pred, root), None),
                         timeout, what)
 
-    def wait_window(self, title, timeout=10):
-        """A top-level window of the program, found by its title, once it shows."""
+    def wait_window(self, title, timeout=10, active=True):
+        """A top-level window of the program, found by its title, once it shows and, unless
+        active is False, holds the focus: a window manager hands that over a moment later, and a
+        key pressed before it goes to the window underneath."""
         acc = wait_for(lambda: self.top_level(title), timeout, f"the window {title!r}")
         wait_for(lambda: self.showing(acc), timeout, f"the window {title!r} to show")
+        if active:
+            wait_for(lambda: acc.getState().contains(pyatspi.STATE_ACTIVE), timeout,
+                     f"the window {title!r} to take the focus")
         return acc
+
+    def wait_focused(self, acc, timeout=10):
+        """Waits until acc holds the keyboard focus, as keys meant for it need."""
+        wait_for(lambda: acc.getState().contains(pyatspi.STATE_FOCUSED), timeout,
+                 f"{acc.name or acc.getRole().value_nick!r} to take the focus")
 
     def wait_gone(self, acc, timeout=10, what="the window to close"):
         wait_for(lambda: not _alive(acc) or not self.showing(acc), timeout, what)

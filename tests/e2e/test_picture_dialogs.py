@@ -189,6 +189,7 @@ def save_after_load(s, g):
     views_show(s, colour("tone1.bmp"))
     slider = s.find(role="slider", name="Brightness")
     s.click(slider)
+    s.wait_focused(slider)
     s.key("End")
     wait_for(lambda: slider.queryValue().currentValue == 100, what="the slider at +100")
     dialog = open_dialog(s, "Save", SAVE)
@@ -260,7 +261,9 @@ def preview_follows(s, g):
 
 def escape_with_the_list_open(s, g):
     load(s, f"{g}/tone1.bmp")
-    s.click(s.find(role="slider", name="Brightness"))
+    slider = s.find(role="slider", name="Brightness")
+    s.click(slider)
+    s.wait_focused(slider)
     s.key("End")
     dialog = open_dialog(s)
     s.type(f"{g}/tone")
