@@ -286,7 +286,8 @@ class Session:
     # -- the program ----------------------------------------------------------------------------
 
     def start(self, program=None, timeout=20):
-        """Starts the program and waits until its main window is on screen and in the tree.
+        """Starts the program and waits until its main window is on screen, in the tree and holds
+        the focus.
 
         On a loaded machine the toolkit's bridge now and then never registers with the
         accessibility registry; such a start is retried once, and said so.
@@ -327,6 +328,9 @@ class Session:
                                  f"applications seen {seen}; it printed: {self.log()!r}") from None
         self.frame = wait_for(lambda: self.top_level("Form1"), timeout, "the main window")
         wait_for(lambda: self.showing(self.frame), timeout, "the main window to show")
+        # A window manager hands the new window the focus a moment later; keys before that are lost.
+        wait_for(lambda: self.frame.getState().contains(pyatspi.STATE_ACTIVE), timeout,
+                 "the main window to take the focus")
         return self.program
 
     def log(self):
