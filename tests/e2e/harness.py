@@ -329,8 +329,7 @@ class Session:
         self.frame = wait_for(lambda: self.top_level("Form1"), timeout, "the main window")
         wait_for(lambda: self.showing(self.frame), timeout, "the main window to show")
         # A window manager hands the new window the focus a moment later; keys before that are lost.
-        wait_for(lambda: self.frame.getState().contains(pyatspi.STATE_ACTIVE), timeout,
-                 "the main window to take the focus")
+        wait_for(lambda: self.x_focused("Form1"), timeout, "the main window to take the focus")
         return self.program
 
     def log(self):
@@ -391,8 +390,7 @@ class Session:
         acc = wait_for(lambda: self.top_level(title), timeout, f"the window {title!r}")
         wait_for(lambda: self.showing(acc), timeout, f"the window {title!r} to show")
         if active:
-            wait_for(lambda: acc.getState().contains(pyatspi.STATE_ACTIVE), timeout,
-                     f"the window {title!r} to take the focus")
+            wait_for(lambda: self.x_focused(title), timeout, f"the window {title!r} to take the focus")
         return acc
 
     def wait_focused(self, acc, timeout=10):
@@ -609,14 +607,23 @@ class Session:
                 return True
         return False
 
-    def x_window(self, name):
-        """The top-level X window of the program with this title."""
+    def x_focused(self, name):
+        """Whether the X server gives the keyboard focus to the program's window with this title."""
+        return self.x.get_input_focus().focus.id in [w.id for w in self.x_windows(name)]
+
+    def x_windows(self, name):
+        """The program's top-level X windows with this title, the newest last."""
         out = subprocess.run(["xdotool", "search", "--all", "--pid", str(self.program.pid),
                               "--name", f"^{name}$"], env=self.env, capture_output=True,
                              text=True).stdout.split()
-        if not out:
+        return [self.x.create_resource_object("window", int(w)) for w in out]
+
+    def x_window(self, name):
+        """The top-level X window of the program with this title."""
+        windows = self.x_windows(name)
+        if not windows:
             raise AssertionError(f"no X window named {name!r}")
-        return self.x.create_resource_object("window", int(out[-1]))
+        return windows[-1]
 
 
 def _share_accessibility_bus():
