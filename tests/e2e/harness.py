@@ -3,7 +3,7 @@ read back from the server, and controls found through the accessibility tree (AT
 
     with Session(wm="openbox") as s:
         s.start()
-        s.click(s.find(role="push button", name="Load"))
+        s.click(s.find(role=Atspi.Role.PUSH_BUTTON, name="Load"))
         dialog = s.wait_window("OPEN  BMP File")
         s.type("/tmp/a.bmp")
         s.key("Return")
@@ -17,6 +17,7 @@ pyatspi's connection outlive Session by Session.
 
 import argparse
 import atexit
+import concurrent.futures
 import os
 import select
 import shutil
@@ -28,12 +29,16 @@ import time
 import traceback
 
 import pyatspi
-from gi.repository import GLib
-from Xlib import X, display as xdisplay, protocol
+from gi.repository import Atspi, GLib
+from Xlib import X, XK, display as xdisplay, protocol
+from Xlib.ext import xtest
 
 SKIP = 77
 PACE_MS = 70  # a key every 70 ms, a typist's pace
-PAUSE = 0.4   # what a person waits between steps, in seconds
+CLICK_MS = 60  # how long a person holds a mouse button down
+DOUBLE_CLICK_GAP_MS = 120
+MODIFIERS = {"ctrl": "Control_L", "control": "Control_L", "alt": "Alt_L", "shift": "Shift_L",
+             "super": "Super_L"}
 
 _args = None
 
@@ -47,6 +52,9 @@ def args():
         p.add_argument("--suite", default="", help="the BMP Suite folder")
         p.add_argument("--wm", default="none", choices=["none", "openbox"])
         p.add_argument("-k", default="", help="run only the cases whose name holds this")
+        p.add_argument("--jobs", type=int, default=None,
+                       help="how many cases run side by side (default: the script's own choice)")
+        p.add_argument("--case", default=None, help=argparse.SUPPRESS)
         _args = p.parse_args()
         _args.program = os.path.abspath(_args.program)
     return _args
@@ -111,6 +119,29 @@ def _alive(acc):
         return False
 
 
+def role_value(role):
+    """An Atspi.Role, given as one or as its constant's name in words ("push button" for
+    Atspi.Role.PUSH_BUTTON): AT-SPI's own English names differ between its versions."""
+    if role is None or isinstance(role, (Atspi.Role, int)):
+        return role
+    value = getattr(Atspi.Role, role.upper().replace(" ", "_"), None)
+    if value is None:
+        raise ValueError(f"no Atspi.Role is called {role!r}")
+    return value
+
+
+def role_is(acc, *roles):
+    """Whether acc has one of these roles, compared by value."""
+    return acc.getRole() in [role_value(r) for r in roles]
+
+
+def _safe(pred, acc):
+    try:
+        return pred(acc)
+    except Exception:
+        return False
+
+
 def _walk(acc, depth=0, limit=40):
     yield acc
     if depth >= limit:
@@ -130,7 +161,7 @@ def _walk(acc, depth=0, limit=40):
 
 def _matches(acc, role, name, description, pred):
     try:
-        if role is not None and acc.getRoleName() != role:
+        if role is not None and acc.getRole() != role:
             return False
         if name is not None and acc.name != name:
             return False
@@ -152,7 +183,7 @@ def _private_accessibility_bus():
     takes that socket over or removes it, and the program and this test then meet on no bus.
     """
     global _bus_runtime
-    if _bus_runtime:
+    if _bus_runtime or os.environ.get("BRIGHTNESS_E2E_BUS_SHARED"):
         return
     _bus_runtime = tempfile.mkdtemp(prefix="brightness-e2e-bus-")
     atexit.register(shutil.rmtree, _bus_runtime, True)
@@ -255,7 +286,8 @@ class Session:
     # -- the program ----------------------------------------------------------------------------
 
     def start(self, program=None, timeout=20):
-        """Starts the program and waits until its main window is on screen and in the tree.
+        """Starts the program and waits until its main window is on screen, in the tree and holds
+        the focus.
 
         On a loaded machine the toolkit's bridge now and then never registers with the
         accessibility registry; such a start is retried once, and said so.
@@ -296,6 +328,8 @@ class Session:
                                  f"applications seen {seen}; it printed: {self.log()!r}") from None
         self.frame = wait_for(lambda: self.top_level("Form1"), timeout, "the main window")
         wait_for(lambda: self.showing(self.frame), timeout, "the main window to show")
+        # A window manager hands the new window the focus a moment later; keys before that are lost.
+        wait_for(lambda: self.x_focused("Form1"), timeout, "the main window to take the focus")
         return self.program
 
     def log(self):
@@ -333,21 +367,36 @@ class Session:
                 return acc
         return None
 
-    def find_all(self, role=None, name=None, description=None, pred=None, root=None):
+    def _matching(self, role, name, description, pred, root):
+        role = role_value(role)
         base = root if root is not None else self.app
-        return [a for a in _walk(base) if _matches(a, role, name, description, pred)]
+        return (a for a in _walk(base) if _matches(a, role, name, description, pred))
+
+    def find_all(self, role=None, name=None, description=None, pred=None, root=None):
+        """Every accessible under root (default: the program) that matches; role as role_value."""
+        return list(self._matching(role, name, description, pred, root))
 
     def find(self, role=None, name=None, description=None, pred=None, root=None, timeout=10):
-        """The first accessible under root (default: the program) that matches, waiting for it."""
+        """The first accessible under root (default: the program) that matches, waiting for it;
+        the walk stops at the first match."""
         what = f"an accessible role={role!r} name={name!r} description={description!r}"
-        return wait_for(lambda: (self.find_all(role, name, description, pred, root) or [None])[0],
+        return wait_for(lambda: next(self._matching(role, name, description, pred, root), None),
                         timeout, what)
 
-    def wait_window(self, title, timeout=10):
-        """A top-level window of the program, found by its title, once it shows."""
+    def wait_window(self, title, timeout=10, active=True):
+        """A top-level window of the program, found by its title, once it shows and, unless
+        active is False, holds the focus: a window manager hands that over a moment later, and a
+        key pressed before it goes to the window underneath."""
         acc = wait_for(lambda: self.top_level(title), timeout, f"the window {title!r}")
         wait_for(lambda: self.showing(acc), timeout, f"the window {title!r} to show")
+        if active:
+            wait_for(lambda: self.x_focused(title), timeout, f"the window {title!r} to take the focus")
         return acc
+
+    def wait_focused(self, acc, timeout=10):
+        """Waits until acc holds the keyboard focus, as keys meant for it need."""
+        wait_for(lambda: acc.getState().contains(pyatspi.STATE_FOCUSED), timeout,
+                 f"{acc.name or acc.getRole().value_nick!r} to take the focus")
 
     def wait_gone(self, acc, timeout=10, what="the window to close"):
         wait_for(lambda: not _alive(acc) or not self.showing(acc), timeout, what)
@@ -379,7 +428,7 @@ class Session:
         lines = []
         for acc in _walk(root if root is not None else self.app):
             try:
-                lines.append(f"{acc.getRoleName()} {acc.name!r} {acc.description!r}")
+                lines.append(f"{acc.getRole().value_nick} {acc.name!r} {acc.description!r}")
             except Exception:
                 pass
         return "\n".join(lines)
@@ -390,28 +439,150 @@ class Session:
         subprocess.run(["xdotool", *map(str, argv)], env=self.env, check=True,
                        stdout=subprocess.DEVNULL)
 
-    def move(self, x, y):
-        self.xdotool("mousemove", "--sync", x, y)
+    def pointer(self):
+        """Where the X server has the pointer, on the screen."""
+        reply = self.root.query_pointer()
+        return (reply.root_x, reply.root_y)
 
-    def click(self, target, button=1, double=False, pause=PAUSE):
-        """Clicks the centre of an accessible, or a screen point (x, y)."""
+    def move(self, x, y, timeout=5):
+        """Moves the pointer and waits until the server reports it there."""
+        xtest.fake_input(self.x, X.MotionNotify, x=x, y=y)
+        self.x.sync()
+        wait_for(lambda: self.pointer() == (x, y), timeout, f"the pointer at {x},{y}",
+                 interval=0.005)
+
+    def _button(self, button):
+        xtest.fake_input(self.x, X.ButtonPress, button)
+        self.x.sync()
+        time.sleep(CLICK_MS / 1000)
+        xtest.fake_input(self.x, X.ButtonRelease, button)
+        self.x.sync()
+
+    def click(self, target, button=1, double=False, pause=0):
+        """Clicks the centre of an accessible, or a screen point (x, y); pause is what the person
+        then waits, in seconds."""
         if isinstance(target, tuple):
             x, y = target
         else:
             ex, ey, ew, eh = self.extents(target)
             x, y = ex + ew // 2, ey + eh // 2
         self.move(x, y)
-        time.sleep(0.1)
-        self.xdotool("click", *(["--repeat", "2", "--delay", "120"] if double else []), button)
-        time.sleep(pause)
+        self._button(button)
+        if double:
+            time.sleep(DOUBLE_CLICK_GAP_MS / 1000)
+            self._button(button)
+        if pause:
+            time.sleep(pause)
 
-    def type(self, text, delay_ms=PACE_MS):
-        self.xdotool("type", "--delay", delay_ms, "--", text)
+    def _keymap(self):
+        if not hasattr(self, "_spare"):
+            low = self.x.display.info.min_keycode
+            count = self.x.display.info.max_keycode - low + 1
+            mapping = self.x.get_keyboard_mapping(low, count)
+            self._spare = [low + i for i, syms in enumerate(mapping) if not any(syms)]
+            self._mapped = {}
+        return self._spare, self._mapped
 
-    def key(self, *keys, delay_ms=PACE_MS, pause=0.15):
-        """Presses each key in turn, xdotool's names: "Return", "ctrl+a", "KP_Enter"."""
-        self.xdotool("key", "--delay", delay_ms, *keys)
-        time.sleep(pause)
+    def _keycode(self, keysym):
+        """(keycode, shift) that give keysym. A keysym not on the map gets a spare keycode of its
+        own for the rest of the session: taking it away again after the key, as xdotool does,
+        loses the key whenever the program reads the map only after it was taken away."""
+        spare, mapped = self._keymap()
+        if keysym in mapped:
+            return mapped[keysym], False
+        for code, index in self.x.keysym_to_keycodes(keysym):
+            if index in (0, 1):
+                return code, index == 1
+        if not spare:
+            raise AssertionError(f"no spare keycode left for keysym {keysym:#x}")
+        code = spare.pop(0)
+        self.x.change_keyboard_mapping(code, [(keysym,) * 2])
+        self.x.sync()
+        mapped[keysym] = code
+        return code, False
+
+    def _tap(self, keysyms, delay_ms):
+        """Presses keysyms in turn, holds them for half the pace, lets go in reverse."""
+        codes = []
+        for keysym in keysyms:
+            code, shift = self._keycode(keysym)
+            if shift:
+                codes.append(self._keycode(XK.XK_Shift_L)[0])
+            codes.append(code)
+        for code in codes:
+            xtest.fake_input(self.x, X.KeyPress, code)
+        self.x.sync()
+        time.sleep(delay_ms / 2000)
+        for code in reversed(codes):
+            xtest.fake_input(self.x, X.KeyRelease, code)
+        self.x.sync()
+        time.sleep(delay_ms / 2000)
+
+    @staticmethod
+    def _keysym(name):
+        keysym = XK.string_to_keysym(MODIFIERS.get(name.lower(), name))
+        if keysym == X.NoSymbol:
+            raise ValueError(f"no keysym is called {name!r}")
+        return keysym
+
+    @staticmethod
+    def _char_keysym(char):
+        """The keysym that types char: Latin-1 ones are their code, others Unicode keysyms."""
+        special = {"\n": XK.XK_Return, "\t": XK.XK_Tab}
+        if char in special:
+            return special[char]
+        code = ord(char)
+        return code if 0x20 <= code <= 0x7E or 0xA0 <= code <= 0xFF else 0x01000000 | code
+
+    def focused_text(self, timeout=10):
+        """The editable text that holds the keyboard focus, once one does."""
+        def focused(acc):
+            state = acc.getState()
+            return (state.contains(pyatspi.STATE_FOCUSED) and state.contains(pyatspi.STATE_EDITABLE)
+                    and acc.queryText() is not None)
+        return wait_for(lambda: next((a for a in _walk(self.app) if _safe(focused, a)), None),
+                        timeout, "a text field with the keyboard focus")
+
+    def type(self, text, delay_ms=PACE_MS, field=None, timeout=10):
+        """Types text at a person's pace into the focused field (or field), then reads the field
+        back through AT-SPI until it holds the text typed over its selection or at its caret."""
+        field = field or self.focused_text()
+        t = field.queryText()
+        before = t.getText(0, -1)
+        if t.getNSelections() > 0:
+            start, end = t.getSelection(0)
+        else:
+            start = end = t.caretOffset
+        expected = before[:start] + text + before[end:]
+        keysyms = [self._char_keysym(c) for c in text]
+        for keysym in keysyms:
+            self._keycode(keysym)  # every keysym on the map before the first key
+        for keysym in keysyms:
+            self._tap([keysym], delay_ms)
+        try:
+            wait_for(lambda: self.text(field) == expected, timeout, "the typed text")
+        except AssertionError:
+            raise AssertionError(f"typed {text!r}: the field holds {self.text(field)!r}, "
+                                 f"not {expected!r}") from None
+
+    def select_all(self, field=None, timeout=5):
+        """Ctrl+A in the focused field (or field), once its whole text reads as selected."""
+        field = field or self.focused_text()
+        self.key("ctrl+a")
+
+        def all_selected():
+            t = field.queryText()
+            count = t.characterCount
+            return count == 0 or (t.getNSelections() > 0 and t.getSelection(0) == (0, count))
+        wait_for(all_selected, timeout, "Ctrl+A to select the whole name")
+
+    def key(self, *keys, delay_ms=PACE_MS, pause=0):
+        """Presses each key in turn, xdotool's names: "Return", "ctrl+a", "KP_Enter"; pause is
+        what the person then waits, in seconds."""
+        for key in keys:
+            self._tap([self._keysym(part) for part in key.split("+")], delay_ms)
+        if pause:
+            time.sleep(pause)
 
     # -- the screen -----------------------------------------------------------------------------
 
@@ -420,23 +591,86 @@ class Session:
         reply = self.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
         return Image(x, y, width, height, reply.data)
 
-    def x_window(self, name):
-        """The top-level X window of the program with this title."""
+    def popup_shown(self):
+        """Whether a popup of the program is on screen (a completion list, a combo box's list):
+        an override-redirect window of its process, mapped."""
+        pid_atom = self.x.intern_atom("_NET_WM_PID")
+        for window in self.root.query_tree().children:
+            try:
+                attrs = window.get_attributes()
+                if attrs.map_state != X.IsViewable or not attrs.override_redirect:
+                    continue
+                pid = window.get_full_property(pid_atom, X.AnyPropertyType)
+            except Exception:  # a window that went away meanwhile
+                continue
+            if pid and pid.value[0] == self.program.pid:
+                return True
+        return False
+
+    def x_focused(self, name):
+        """Whether the X server gives the keyboard focus to the program's window with this title."""
+        return self.x.get_input_focus().focus.id in [w.id for w in self.x_windows(name)]
+
+    def x_windows(self, name):
+        """The program's top-level X windows with this title, the newest last."""
         out = subprocess.run(["xdotool", "search", "--all", "--pid", str(self.program.pid),
                               "--name", f"^{name}$"], env=self.env, capture_output=True,
                              text=True).stdout.split()
-        if not out:
+        return [self.x.create_resource_object("window", int(w)) for w in out]
+
+    def x_window(self, name):
+        """The top-level X window of the program with this title."""
+        windows = self.x_windows(name)
+        if not windows:
             raise AssertionError(f"no X window named {name!r}")
-        return self.x.create_resource_object("window", int(out[-1]))
+        return windows[-1]
 
 
-def run_cases(cases, run):
-    """Runs run(case) for every case of a table (each with a "name"); exits 1 if any failed."""
+def _share_accessibility_bus():
+    """Starts the accessibility bus once for every case process of this session bus: each
+    setting its own folder for it would pull the socket away from the others."""
+    _private_accessibility_bus()
+    subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                    "/org/a11y/bus", "org.a11y.Bus.GetAddress"], check=True,
+                   stdout=subprocess.DEVNULL)
+    os.environ["BRIGHTNESS_E2E_BUS_SHARED"] = "1"
+
+
+def _run_apart(names, jobs):
+    """Runs each case in a process of its own, jobs at a time; gives the exit code."""
+    _share_accessibility_bus()
+
+    def one(name):
+        done = subprocess.run([sys.executable, os.path.abspath(sys.argv[0]), *sys.argv[1:],
+                               "--case", name],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        return name, done.returncode, done.stdout.decode(errors="replace")
+
+    codes = {}
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        for future in concurrent.futures.as_completed([pool.submit(one, n) for n in names]):
+            name, code, output = future.result()
+            codes[name] = code
+            print(output, end="" if output.endswith("\n") else "\n", flush=True)
+    failed = [n for n in names if codes[n] not in (0, SKIP)]
+    if failed:
+        print(f"{len(failed)} case(s) failed: {', '.join(failed)}")
+        return 1
+    return SKIP if all(codes[n] == SKIP for n in names) else 0
+
+
+def run_cases(cases, run, jobs=1):
+    """Runs run(case) for every case of a table (each with a "name"); exits 1 if any failed.
+    With jobs above 1 (or --jobs), that many cases run side by side, each in a process of its
+    own with its own X server, for scripts whose cases take their time at a person's pace."""
+    chosen = [c for c in cases if (not args().k or args().k in c["name"])
+              and (args().case is None or args().case == c["name"])]
+    jobs = args().jobs or jobs
+    if args().case is None and jobs > 1 and len(chosen) > 1:
+        sys.exit(_run_apart([c["name"] for c in chosen], jobs))
     failed = []
-    for case in cases:
+    for case in chosen:
         name = case["name"]
-        if args().k and args().k not in name:
-            continue
         started = time.monotonic()
         try:
             run(case)

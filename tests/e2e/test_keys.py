@@ -41,6 +41,8 @@ def open_and_cancel(s):
 
 def close_with_alt_f4(s):
     away(s)
+    wait_for(lambda: s.frame.getState().contains(pyatspi.STATE_ACTIVE),
+             what="the main window to hold the focus again")
     s.key("alt+F4")
     wait_for(lambda: s.exited() is not None, what="Alt+F4 to end the program")
     assert s.exited() == 0, f"exit code {s.exited()}"
@@ -96,6 +98,7 @@ def typed_name_finds_file(s, case):
     confirm(s, open_dialog(s, "Return"), os.path.join(folder, "grad"))
     if case["loads"]:
         wait_for(lambda: client_pixel(s, SOURCE_MIDDLE) == RED, what="the picture in the view")
+        wait_for(lambda: focused(s, "Load"), what="the focus back on Load after the dialog")
         # Save keeps the default extension as typed, beside the file that was found.
         s.key("Tab", "Return")
         confirm(s, s.wait_window("SAVE GRAY BMP"), os.path.join(folder, "out"))

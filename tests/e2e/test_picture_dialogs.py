@@ -6,7 +6,7 @@ import time
 
 import pyatspi
 from Xlib import X
-from harness import Session, run_cases, wait_for, write_bmp24
+from harness import Session, role_is, run_cases, wait_for, write_bmp24
 
 OPEN = "OPEN  BMP File"
 SAVE = "SAVE GRAY BMP"
@@ -79,10 +79,11 @@ def type_name(s, dialog, text, delay_ms=70, select_all=False, pause=1.0, list_op
     what was typed, and the dialog's accept button must be enabled."""
     field = name_field(s, dialog)
     if select_all:
-        s.key("ctrl+a")
-    s.type(text, delay_ms=delay_ms)
+        s.select_all(field)
+    s.type(text, delay_ms=delay_ms, field=field)
     if list_opens:
         wait_for(lambda: completion_open(s), timeout=5, what="the completion list to open")
+    # The person's pause before Enter, in which the dialog may still change the name on its own.
     time.sleep(pause)
     assert s.text(field) == text, f"the name field holds {s.text(field)!r}, not {text!r}"
     accept = s.find(role="push button", pred=lambda a: a.name in ("Open", "Save"), root=dialog)
@@ -124,9 +125,9 @@ def preview_empty(s, dialog):
 
 def file_item(s, dialog, name):
     """The entry of the file view on show, the list or the detail view, named name."""
-    view = s.find(pred=lambda a: a.getRoleName() in ("list", "tree") and s.showing(a),
+    view = s.find(pred=lambda a: role_is(a, "list", "tree") and s.showing(a),
                   name="Files", root=dialog)
-    return s.find(pred=lambda a: a.getRoleName() in ("list item", "table cell") and s.showing(a),
+    return s.find(pred=lambda a: role_is(a, "list item", "table cell") and s.showing(a),
                   name=name, root=view)
 
 
@@ -188,6 +189,7 @@ def save_after_load(s, g):
     views_show(s, colour("tone1.bmp"))
     slider = s.find(role="slider", name="Brightness")
     s.click(slider)
+    s.wait_focused(slider)
     s.key("End")
     wait_for(lambda: slider.queryValue().currentValue == 100, what="the slider at +100")
     dialog = open_dialog(s, "Save", SAVE)
@@ -232,12 +234,12 @@ def preview_follows(s, g):
     load(s, f"{g}/tone1.bmp")
     dialog = open_dialog(s)
     preview_shows(s, dialog, "tone1.bmp")
-    s.key("ctrl+a")
+    s.select_all()
     s.type("tone8.bmp")
     preview_shows(s, dialog, "tone8.bmp")
     s.type("x")
     preview_empty(s, dialog)
-    s.key("ctrl+a")
+    s.select_all()
     s.type("sub")
     preview_empty(s, dialog)
     # The first Esc closes the completion list, which would take the next click for itself.
@@ -259,12 +261,16 @@ def preview_follows(s, g):
 
 def escape_with_the_list_open(s, g):
     load(s, f"{g}/tone1.bmp")
-    s.click(s.find(role="slider", name="Brightness"))
+    slider = s.find(role="slider", name="Brightness")
+    s.click(slider)
+    s.wait_focused(slider)
     s.key("End")
     dialog = open_dialog(s)
     s.type(f"{g}/tone")
     wait_for(lambda: completion_open(s), timeout=5, what="the completion list to open")
     s.key("Escape")
+    wait_for(lambda: not completion_open(s) or not s.showing(dialog), timeout=5,
+             what="Esc to close the completion list or the dialog")
     if s.showing(dialog):
         s.key("Escape")
     s.wait_gone(dialog, what="Esc to cancel the dialog")
@@ -280,7 +286,7 @@ def escape_with_the_list_open(s, g):
 
 def read_as_a_screen_reader(s, g):
     frame = s.top_level("Form1")
-    assert frame.getRoleName() == "frame", f"the main window reads as {frame.getRoleName()!r}"
+    assert role_is(frame, "frame"), f"the main window reads as {frame.getRole().value_nick!r}"
     views = {}
     for name, description in (
             ("Source picture", "The source picture, as loaded from the file"),
@@ -339,4 +345,4 @@ def run(case):
         assert code == 0, f"exit code {code}"
 
 
-run_cases(CASES, run)
+run_cases(CASES, run, jobs=3)

@@ -130,6 +130,7 @@ def run(case):
             write_bmp24(path, pic_w, pic_h, pattern)
             load(s, scale, path)
             click_client(s, scale, SLIDER_CENTRE)
+            s.wait_focused(s.find(role="slider"))
             s.key("End")
             check_views(s, scale, pic_w, pic_h)
         code = s.close()

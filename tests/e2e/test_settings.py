@@ -47,13 +47,15 @@ def load(s, colour, other, folder=None):
         s.find(role="list item", root=dialog)
         mentions = [a.name for a in s.find_all(root=s.app, pred=lambda a: names(a, other))]
         s.key("Escape")
+        # A click while the list still holds the pointer would only close it.
+        wait_for(lambda: not s.popup_shown(), what="Esc to close the folder list")
         assert not mentions, f"the dialog remembers {other}: {mentions}"
         s.click(s.find(role="text", root=dialog))
     if folder:
         s.type(folder)
         s.key("Return")
         s.find(name=MARKER, root=dialog)
-        s.key("ctrl+a")
+        s.select_all()
     s.type("pic.bmp")
     s.key("Return")
     s.wait_gone(dialog)

@@ -46,7 +46,9 @@ def load_and_adjust(s):
     wait_for(lambda: view_pixel(s, SOURCE_VIEW, 3, 4) == pattern(3, 4),
              what="the source view to show the picture")
     assert view_pixel(s, ADJUSTED_VIEW, 3, 4) == pattern(3, 4)
-    s.click(s.find(role="slider"))
+    slider = s.find(role="slider")
+    s.click(slider)
+    s.wait_focused(slider)
     s.key("End")
     wait_for(lambda: view_pixel(s, ADJUSTED_VIEW, 3, 4) == (143, 164, 255),
              what="the adjusted view to show the picture at +100")
