@@ -8,11 +8,16 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTreeView>
 
 namespace {
 
@@ -40,21 +45,51 @@ QWidget* OwnerWindow(const TComponent* Owner) {
   return QApplication::activeWindow();
 }
 
-// Makes the typed name the one the dialog confirms. Qt's dialog confirms the list's selection
-// before the text, mirrors typed paths into that selection without dropping the rows it chose on
-// the way (a folder, the name it opened with), and copies the selection into the name field
-// whenever the field lacks the focus, as it does while the completion list holds it.
+// Makes the name in the field the one the dialog confirms: what the person typed, or the file
+// they picked in the list. Qt's dialog confirms the list's selection before the field, mirrors
+// typed paths into that selection without dropping the rows it chose on the way, copies the
+// selection into the field whenever the field lacks the focus (as it does while the completion
+// list holds it), and greys its accept button for a name longer than the file system takes. So
+// the list gets a selection of the layer's own, which Qt's handlers never see, and the dialog
+// reads the field itself when it is confirmed.
 class TTypedName : public QObject {
 public:
-  static void Attach(QFileDialog& Dialog) {
-    auto* Edit = Dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    auto* List = Dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
-    auto* Model = List ? qobject_cast<QFileSystemModel*>(List->model()) : nullptr;
-    if (Edit && Model)
-      new TTypedName(Dialog, *Edit, *List, *Model);
+  TTypedName(QFileDialog& ADialog, const TFileDialogParts& Parts)
+      : QObject(&ADialog), FDialog(ADialog), FEdit(*Parts.NameField), FModel(*Parts.Model),
+        FAccept(*Parts.AcceptButton),
+        FSelection(new QItemSelectionModel(Parts.List->model(), this)) {
+    Parts.List->setSelectionModel(FSelection);
+    Parts.Details->setSelectionModel(FSelection);
+    connect(&FEdit, &QLineEdit::textChanged, this, [this] { SelectTypedFile(); });
+    connect(FSelection, &QItemSelectionModel::selectionChanged, this,
+            [this] { SelectionChanged(); });
+    // The preview follows this selection's current file, as it followed Qt's.
+    connect(FSelection, &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& Current) {
+              emit FDialog.currentChanged(Current.data(QFileSystemModel::FilePathRole).toString());
+            });
+    FEdit.installEventFilter(this);
+    if (QCompleter* Completer = FEdit.completer())
+      Completer->popup()->installEventFilter(this);
+    FAccept.installEventFilter(this);
+    SelectTypedFile();
+    KeepAcceptEnabled();
+  }
+
+  // The file that the field names, or nothing when it names a folder or nothing at all.
+  QString NamedFile() {
+    const QStringList Typed = TypedFiles();
+    if (Typed.size() != 1 || Typed.first().isEmpty() || QFileInfo(Typed.first()).isDir())
+      return {};
+    return Typed.first();
   }
 
   bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Watched == &FAccept) {
+      if (Event->type() == QEvent::EnabledChange)
+        KeepAcceptEnabled();
+      return false;
+    }
     if (Event->type() != QEvent::KeyPress)
       return false;
     const int Key = static_cast<QKeyEvent*>(Event)->key();
@@ -63,27 +98,19 @@ public:
     if (auto* Popup = qobject_cast<QWidget*>(Watched); Popup && Popup->isWindow())
       Popup->hide();
     // Enter confirms at once, even while the completion list is open; QDialog's accept is public
-    // and virtual, so the file dialog's own checks still run.
+    // and virtual, so it reaches the dialog's own.
     static_cast<QDialog&>(FDialog).accept();
     return true;
   }
 
 private:
-  TTypedName(QFileDialog& ADialog, QLineEdit& AEdit, QAbstractItemView& AList,
-             QFileSystemModel& AModel)
-      : QObject(&ADialog), FDialog(ADialog), FEdit(AEdit), FList(AList), FModel(AModel) {
-    QItemSelectionModel* Selection = AList.selectionModel();
-    QObject::disconnect(&AEdit, SIGNAL(textChanged(QString)), &ADialog,
-                        SLOT(_q_autoCompleteFileName(QString)));
-    QObject::disconnect(Selection, SIGNAL(selectionChanged(QItemSelection, QItemSelection)),
-                        &ADialog, SLOT(_q_selectionChanged()));
-    connect(&AEdit, &QLineEdit::textChanged, this, [this] { SelectTypedFile(); });
-    connect(Selection, &QItemSelectionModel::selectionChanged, this,
-            [this] { SelectionChanged(); });
-    AEdit.installEventFilter(this);
-    if (QCompleter* Completer = AEdit.completer())
-      Completer->popup()->installEventFilter(this);
-    SelectTypedFile();
+  // The names the dialog reads from the field, with no selection to come first.
+  QStringList TypedFiles() {
+    FSyncing = true;
+    FSelection->clearSelection();
+    const QStringList Typed = FDialog.selectedFiles();
+    FSyncing = false;
+    return Typed;
   }
 
   // Selects the file that the name field names, so that the list and the preview show it, or
@@ -91,19 +118,15 @@ private:
   void SelectTypedFile() {
     if (FSyncing)
       return;
-    FSyncing = true;
-    QItemSelectionModel* Selection = FList.selectionModel();
-    Selection->clearSelection();
-    // With nothing selected, the dialog reads the name field as it will on confirming it.
-    const QStringList Typed = FDialog.selectedFiles();
+    const QStringList Typed = TypedFiles();
     const QModelIndex Index = Typed.size() == 1 ? FModel.index(Typed.first()) : QModelIndex();
+    FSyncing = true;
     if (Index.isValid() && !FModel.isDir(Index) && FModel.filePath(Index) == Typed.first())
-      Selection->setCurrentIndex(Index,
-                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      FSelection->setCurrentIndex(Index,
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     else
-      Selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+      FSelection->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
     FSyncing = false;
-    UpdateAcceptButton();
   }
 
   // A file the person picked in the list becomes the typed name.
@@ -111,40 +134,106 @@ private:
     if (FSyncing)
       return;
     QStringList Names;
-    for (const QModelIndex& Index : FList.selectionModel()->selectedRows())
+    for (const QModelIndex& Index : FSelection->selectedRows())
       if (!FModel.isDir(Index))
         Names.append(Index.data().toString());
     if (Names.size() == 1 && PersonInList())
       FEdit.setText(Names.first());
-    else
-      UpdateAcceptButton();
   }
 
   // The list or the detail view has the focus: both show this selection.
   bool PersonInList() const {
     const auto* Focus = qobject_cast<const QAbstractItemView*>(QApplication::focusWidget());
-    return Focus && Focus->selectionModel() == FList.selectionModel();
+    return Focus && Focus->selectionModel() == FSelection;
   }
 
-  void UpdateAcceptButton() {
-    QMetaObject::invokeMethod(&FDialog, "_q_updateOkButton", Qt::DirectConnection);
+  // Any name can be confirmed; one the file system refuses is reported when it is used.
+  void KeepAcceptEnabled() {
+    if (!FAccept.isEnabled() && !FEdit.text().isEmpty())
+      FAccept.setEnabled(true);
   }
 
   QFileDialog& FDialog;
   QLineEdit& FEdit;
-  QAbstractItemView& FList;
   QFileSystemModel& FModel;
+  QPushButton& FAccept;
+  QItemSelectionModel* FSelection;
   bool FSyncing = false;
 };
 
+// Qt's file dialog, confirming the file that its name field names.
+class TNameDialog : public QFileDialog {
+public:
+  using QFileDialog::QFileDialog;
+
+  // Takes over the typed name; false when this Qt lacks a part of the dialog that needs.
+  bool Attach() {
+    const TFileDialogParts Parts = FindFileDialogParts(*this);
+    if (!Parts.Missing().isEmpty())
+      return false;
+    FTyped = new TTypedName(*this, Parts);
+    return true;
+  }
+
+  // The confirmed file, once the dialog was accepted.
+  QString Confirmed() const {
+    if (!FTyped)
+      return selectedFiles().value(0);
+    return FConfirmed;
+  }
+
+  void accept() override {
+    if (FTyped) {
+      FConfirmed = FTyped->NamedFile();
+      if (!FConfirmed.isEmpty()) {
+        // Past Qt's own checks, which refuse a name the file system would, without a word.
+        QDialog::accept();
+        return;
+      }
+    }
+    // A folder: Qt's dialog goes into it.
+    QFileDialog::accept();
+  }
+
+private:
+  TTypedName* FTyped = nullptr;
+  QString FConfirmed;
+};
+
 } // namespace
+
+QStringList TFileDialogParts::Missing() const {
+  QStringList Result;
+  if (!NameField)
+    Result.append(QStringLiteral("fileNameEdit"));
+  if (!List || !Model)
+    Result.append(QStringLiteral("listView"));
+  if (!Details || !List || Details->model() != List->model())
+    Result.append(QStringLiteral("treeView"));
+  if (!AcceptButton)
+    Result.append(QStringLiteral("buttonBox"));
+  return Result;
+}
+
+TFileDialogParts FindFileDialogParts(const QFileDialog& Dialog) {
+  TFileDialogParts Parts;
+  Parts.NameField = Dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  Parts.List = Dialog.findChild<QListView*>(QStringLiteral("listView"));
+  Parts.Details = Dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  Parts.Model = Parts.List ? qobject_cast<QFileSystemModel*>(Parts.List->model()) : nullptr;
+  if (auto* Box = Dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
+    Parts.AcceptButton =
+        Box->button(Dialog.acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
+                                                                   : QDialogButtonBox::Save);
+  return Parts;
+}
 
 TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
 
 void TOpenDialog::DoShow(TFileDialogWindow&) {}
 
 bool TOpenDialog::Execute() {
-  QFileDialog Dialog(OwnerWindow(Owner()), QString::fromStdString(Title));
+  TNameDialog Dialog(OwnerWindow(Owner()), QString::fromStdString(Title));
   // Qt's own dialog runs alike on every desktop, and under a bare X server.
   Dialog.setOption(QFileDialog::DontUseNativeDialog);
   // A typed name of a missing file is confirmed too; reading it then reports the failure.
@@ -165,15 +254,15 @@ bool TOpenDialog::Execute() {
 
   TFileDialogWindow Window(Dialog);
   DoShow(Window);
-  TTypedName::Attach(Dialog);
+  Dialog.Attach();
   const int Result = Dialog.exec();
   ReturnFocus(Dialog.parentWidget());
   if (Result != QDialog::Accepted)
     return false;
-  const QStringList Files = Dialog.selectedFiles();
-  if (Files.isEmpty() || Files.first().isEmpty())
+  const QString Confirmed = Dialog.Confirmed();
+  if (Confirmed.isEmpty())
     return false;
-  FileName = QFile::encodeName(Files.first()).toStdString();
+  FileName = QFile::encodeName(Confirmed).toStdString();
   // Names are matched as the platform's file system does, without regard to the extension's case.
   if (!Saving())
     FileName = MatchExtensionCase(FileName, DefaultExt);

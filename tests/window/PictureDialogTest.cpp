@@ -2,6 +2,7 @@
 #include "BmpBytes.h"
 #include "DialogDriver.h"
 #include "ExtDlgs.h"
+#include "FileDialogWindow.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -220,6 +221,10 @@ private slots:
     QTest::newRow("save: full path to another folder") << true << ""
                                                        << "%1/sub/out.bmp"
                                                        << "sub/out.bmp";
+    // Longer than the 255 bytes a name may have: reading or writing it reports the failure.
+    const QString TooLong = QString(252, u'n') + QStringLiteral(".bmp");
+    QTest::newRow("open: name too long for the file system") << false << "" << TooLong << TooLong;
+    QTest::newRow("save: name too long for the file system") << true << "" << TooLong << TooLong;
   }
   void ConfirmsTypedName() {
     QFETCH(bool, Saving);
@@ -240,6 +245,26 @@ private slots:
     VERIFY_MODALS(Script);
     QCOMPARE(StartFolder, FDir.path());
     QCOMPARE(Decoded(Dialog->FileName), At(Confirmed));
+  }
+
+  // Qt does not promise the object names by which the layer finds the dialog's parts.
+  void FindsTheDialogsParts_data() {
+    QTest::addColumn<bool>("Saving");
+    QTest::newRow("open") << false;
+    QTest::newRow("save") << true;
+  }
+  void FindsTheDialogsParts() {
+    QFETCH(bool, Saving);
+    auto Dialog = MakeDialog(Saving);
+    QStringList Missing{NotSeen};
+    TModalScript Script;
+    Script.Then(IsFileDialog, [&](QWidget* W) {
+      Missing = FindFileDialogParts(*static_cast<QFileDialog*>(W)).Missing();
+      PressEscape(W);
+    });
+    QVERIFY(!Dialog->Execute());
+    VERIFY_MODALS(Script);
+    QVERIFY2(Missing.isEmpty(), qPrintable(QStringLiteral("not found: ") + Missing.join(u", ")));
   }
 
   void CancelKeepsName_data() {

@@ -2,9 +2,32 @@
 
 // Inside the component layer only: what a file dialog's DoShow can reach.
 #include <QFileDialog>
+#include <QStringList>
+
+class QFileSystemModel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QTreeView;
 
 class TFileDialogWindow {
 public:
   explicit TFileDialogWindow(QFileDialog& ADialog) : Dialog(ADialog) {}
   QFileDialog& Dialog;
 };
+
+// The children of Qt's file dialog that the layer works with. Qt finds them by object names that
+// it does not promise to keep, so each is null where this Qt has no such child.
+struct TFileDialogParts {
+  QLineEdit* NameField = nullptr;
+  QListView* List = nullptr;
+  QTreeView* Details = nullptr;
+  QFileSystemModel* Model = nullptr;
+  QPushButton* AcceptButton = nullptr;
+
+  // What was not found, by its object name; empty when every part was.
+  QStringList Missing() const;
+};
+
+// Looks the parts up once the dialog's accept mode is set, which picks the accept button.
+TFileDialogParts FindFileDialogParts(const QFileDialog& Dialog);

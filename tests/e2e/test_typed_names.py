@@ -1,0 +1,172 @@
+#!/usr/bin/python3
+"""Typed names in the picture dialogs: a full path typed with Enter at once opens that file, load
+after load, in a folder that gains a file before each; a name too long for the file system is
+reported in the error box; and opening, typing into and confirming both dialogs prints nothing."""
+import os
+
+import pyatspi
+from harness import Session, run_cases, wait_for, write_bmp24
+
+OPEN = "OPEN  BMP File"
+SAVE = "SAVE GRAY BMP"
+LOADS = 30
+# NAME_MAX of Linux file systems is 255 bytes.
+TOO_LONG = "n" * 252 + ".bmp"
+
+
+def of_role(role):
+    """Matches an accessible by its role's value, which reads alike on every AT-SPI version."""
+    return lambda acc: acc.getRole() == role
+
+
+def button(s, name, root=None):
+    return s.find(name=name, pred=of_role(pyatspi.ROLE_PUSH_BUTTON), root=root)
+
+
+def colour(i):
+    """A colour of its own for each load's file."""
+    return (20 + 7 * i, 230 - 6 * i, 60 + 5 * i)
+
+
+def centre_pixel(s, acc):
+    x, y, w, h = s.extents(acc)
+    return s.grab(x + w // 2, y + h // 2, 1, 1).pixel(0, 0)
+
+
+def views(s):
+    return [s.find(name=n, pred=of_role(pyatspi.ROLE_IMAGE))
+            for n in ("Source picture", "Adjusted picture")]
+
+
+def views_show(s, rgb, timeout=10):
+    shown = views(s)
+    wait_for(lambda: all(centre_pixel(s, v) == rgb for v in shown), timeout=timeout,
+             what=f"both views to show the colour {rgb}")
+
+
+def open_dialog(s, name="Load", title=OPEN):
+    s.click(button(s, name))
+    dialog = s.wait_window(title)
+    # Keys typed before the field has the focus would go elsewhere.
+    field = s.find(name="File name:", pred=of_role(pyatspi.ROLE_TEXT), root=dialog)
+    wait_for(lambda: field.getState().contains(pyatspi.STATE_FOCUSED),
+             what="the name field to have the focus")
+    return dialog
+
+
+def type_and_enter(s, dialog, text):
+    """Types text and presses Enter at once, as a person sure of the name does."""
+    s.key("ctrl+a", "BackSpace", pause=0)
+    s.type(text)
+    s.key("Return", pause=0)
+
+
+def error_box_says(s, message):
+    """The error box shows message, with the box's period; OK closes it."""
+    box = s.wait_window("brightness")
+    shown = message + "."
+    s.find(pred=lambda a: a.name == shown or s.text(a) == shown, root=box)
+    s.key("Return")
+    s.wait_gone(box)
+
+
+def closed(s, title):
+    """The window title is gone, seen from the program's live windows only: asking Qt about one
+    that is gone would make it print a warning of its own."""
+    wait_for(lambda: all(a is None or a.name != title for a in s.top_levels()),
+             what=f"the window {title!r} to close")
+
+
+def no_qt_warning(s):
+    printed = s.log()
+    assert printed == "", f"the program printed: {printed!r}"
+
+
+# -- the cases ---------------------------------------------------------------------------------
+
+
+def folder_gains_a_file(s):
+    folder = os.path.join(s.home, "shots")
+    os.mkdir(folder)
+    stayed_open = []
+    for i in range(LOADS):
+        path = os.path.join(folder, f"shot {i:02}.bmp")
+        write_bmp24(path, 8, 6, lambda x, y, i=i: colour(i))
+        dialog = open_dialog(s)
+        type_and_enter(s, dialog, path)
+        try:
+            s.wait_gone(dialog, timeout=5, what=f"Enter to confirm load {i + 1}")
+        except AssertionError:
+            field = s.find(name="File name:", pred=of_role(pyatspi.ROLE_TEXT), root=dialog)
+            stayed_open.append((i + 1, s.text(field)))
+            s.key("Escape", "Escape")
+            s.wait_gone(dialog)
+            continue
+        views_show(s, colour(i))
+    assert not stayed_open, (f"{len(stayed_open)} of {LOADS} dialogs stayed open after Enter "
+                             f"(load, name field): {stayed_open}")
+
+
+def both_dialogs_print_nothing(s):
+    picture = os.path.join(s.home, "grey.bmp")
+    write_bmp24(picture, 8, 6, lambda x, y: (90, 90, 90))
+    type_and_enter(s, open_dialog(s), picture)
+    closed(s, OPEN)
+    views_show(s, (90, 90, 90))
+    saved = os.path.join(s.home, "saved.bmp")
+    type_and_enter(s, open_dialog(s, "Save", SAVE), saved)
+    closed(s, SAVE)
+    wait_for(lambda: os.path.exists(saved), what="the saved file")
+    no_qt_warning(s)
+
+
+def too_long_to_open(s):
+    path = os.path.join(s.home, TOO_LONG)
+    dialog = open_dialog(s)
+    type_and_enter(s, dialog, path)
+    s.wait_gone(dialog, timeout=5, what="Enter to confirm the long name")
+    error_box_says(s, f"Cannot open file {path}")
+
+
+def too_long_to_save(s):
+    # A folder of its own, which a window manager's files in HOME leave alone.
+    folder = os.path.join(s.home, "pictures")
+    os.mkdir(folder)
+    picture = os.path.join(folder, "grey.bmp")
+    write_bmp24(picture, 8, 6, lambda x, y: (90, 90, 90))
+    dialog = open_dialog(s)
+    type_and_enter(s, dialog, picture)
+    s.wait_gone(dialog)
+    views_show(s, (90, 90, 90))
+    path = os.path.join(folder, TOO_LONG)
+    dialog = open_dialog(s, "Save", SAVE)
+    s.type(path)
+    field = s.find(name="File name:", pred=of_role(pyatspi.ROLE_TEXT), root=dialog)
+    wait_for(lambda: s.text(field) == path, what="the long name in the field")
+    accept = button(s, "Save", root=dialog)
+    assert accept.getState().contains(pyatspi.STATE_ENABLED), "Save is greyed out"
+    s.key("Return", pause=0)
+    s.wait_gone(dialog, timeout=5, what="Enter to confirm the long name")
+    error_box_says(s, f"Cannot create file {path}")
+    assert os.listdir(folder) == ["grey.bmp"], os.listdir(folder)
+
+
+CASES = [
+    {"name": f"a folder that gains a file before each of {LOADS} loads, Enter at once",
+     "steps": folder_gains_a_file},
+    {"name": "both dialogs opened, typed into and confirmed print nothing",
+     "steps": both_dialogs_print_nothing},
+    {"name": "a 256-byte name in the open dialog", "steps": too_long_to_open},
+    {"name": "a 256-byte name in the save dialog", "steps": too_long_to_save},
+]
+
+
+def run(case):
+    with Session() as s:
+        s.start()
+        case["steps"](s)
+        code = s.close()
+        assert code == 0, f"exit code {code}"
+
+
+run_cases(CASES, run)
