@@ -175,7 +175,7 @@ def _matches(acc, role, name, description, pred):
 _bus_runtime = None
 
 
-def _private_accessibility_bus():
+def private_accessibility_bus():
     """Puts the accessibility bus of this program's session bus in a folder of its own.
 
     Without XDG_RUNTIME_DIR the bus launcher binds ~/.cache/at-spi/bus, which every session of
@@ -257,7 +257,7 @@ class Session:
             check = self.x.intern_atom("_NET_SUPPORTING_WM_CHECK")
             wait_for(lambda: self.root.get_full_property(check, X.AnyPropertyType),
                      what="openbox to manage the screen")
-        _private_accessibility_bus()
+        private_accessibility_bus()
         # The program looks for the accessibility bus when it starts, so the bus must be up first.
         subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
                         "/org/a11y/bus", "org.a11y.Bus.GetAddress"], check=True,
@@ -629,7 +629,7 @@ class Session:
 def _share_accessibility_bus():
     """Starts the accessibility bus once for every case process of this session bus: each
     setting its own folder for it would pull the socket away from the others."""
-    _private_accessibility_bus()
+    private_accessibility_bus()
     subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
                     "/org/a11y/bus", "org.a11y.Bus.GetAddress"], check=True,
                    stdout=subprocess.DEVNULL)

@@ -4,7 +4,6 @@ With both Wayland and X there it opens on X, at its place; on Wayland alone, or 
 chooses Wayland with QT_QPA_PLATFORM, it opens there and loads, adjusts and saves a picture.
 Wayland has no XTEST, so there the program is driven through AT-SPI: the buttons' actions, the
 name field's text and the slider's value."""
-import atexit
 import glob
 import os
 import re
@@ -15,7 +14,7 @@ import tempfile
 
 import pyatspi
 from Xlib import X, Xatom, display as xdisplay, protocol
-from harness import SKIP, args, run_cases, wait_for, write_bmp24
+from harness import SKIP, args, private_accessibility_bus, run_cases, wait_for, write_bmp24
 
 OPEN = "OPEN  BMP File"
 SAVE = "SAVE GRAY BMP"
@@ -48,21 +47,9 @@ def check_machine():
     sys.exit(SKIP)
 
 
-_bus_runtime = None
-
-
-def private_accessibility_bus():
-    """Starts the accessibility bus in a folder of this run's own, not in the ~/.cache/at-spi
-    that every session of the user shares."""
-    global _bus_runtime
-    if _bus_runtime:
-        return
-    _bus_runtime = tempfile.mkdtemp(prefix="brightness-wayland-bus-")
-    atexit.register(shutil.rmtree, _bus_runtime, True)
-    subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-                    "/org/freedesktop/DBus", "org.freedesktop.DBus.UpdateActivationEnvironment",
-                    f"dict:string:string:XDG_RUNTIME_DIR,{_bus_runtime}"], check=True,
-                   stdout=subprocess.DEVNULL)
+def accessibility_bus():
+    """The harness's private accessibility bus, started before the program looks for it."""
+    private_accessibility_bus()
     subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
                     "/org/a11y/bus", "org.a11y.Bus.GetAddress"], check=True,
                    stdout=subprocess.DEVNULL)
@@ -137,7 +124,7 @@ class Weston:
         check = self.x.intern_atom("_NET_SUPPORTING_WM_CHECK")
         wait_for(lambda: self.root.get_full_property(check, X.AnyPropertyType), WAIT,
                  "weston's X window manager")
-        private_accessibility_bus()
+        accessibility_bus()
         return self
 
     def __exit__(self, *exc):
