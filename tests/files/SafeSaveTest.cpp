@@ -278,9 +278,13 @@ TEST_P(SafeSaveSignalTest, FolderHoldsOnlyTheOldFile) {
   const std::string New = "the new contents, longer than the old";
   int Pipe[2];
   ASSERT_EQ(::pipe(Pipe), 0);
+  // A save that no signal ends waits for the folder to be listed before it renames the file.
+  int Listed[2];
+  ASSERT_EQ(::pipe(Listed), 0);
   const pid_t Child = ::fork();
   if (Child == 0) {
     ::close(Pipe[0]);
+    ::close(Listed[1]);
     if (!C.Unnamed && !RefusedCalls::Refuse({RefusedCalls::NoUnnamedFiles}))
       ::_exit(3);
     // The signal must end the program as it does by default, even where the test was started
@@ -289,20 +293,28 @@ TEST_P(SafeSaveSignalTest, FolderHoldsOnlyTheOldFile) {
       std::signal(C.Signal, SIG_DFL);
     ReplaceFile(Dir + "old.bmp", [&](TBmpOutput& Output) {
       Output.Write(New.data(), New.size());
-      if (::write(Pipe[1], "w", 1) != 1 || C.Signal == 0)
+      if (::write(Pipe[1], "w", 1) != 1)
         return;
+      if (C.Signal == 0) {
+        char Go = 0;
+        // The parent's close after its listing ends the read; a failed read ends it as well.
+        [[maybe_unused]] const ssize_t Read = ::read(Listed[0], &Go, 1);
+        return;
+      }
       for (;;)
         ::pause();
     });
     ::_exit(0);
   }
   ::close(Pipe[1]);
+  ::close(Listed[0]);
   char Written = 0;
   ASSERT_EQ(::read(Pipe[0], &Written, 1), 1) << "the child never wrote";
   ::close(Pipe[0]);
   // While it is written, an unnamed file shows in no listing; a named one does.
   const std::set<std::string> Writing = Entries();
   EXPECT_EQ(Writing.size(), C.Unnamed ? 1u : 2u) << "the folder while the new file is written";
+  ::close(Listed[1]);
   if (C.Signal != 0) {
     ASSERT_EQ(::kill(Child, C.Signal), 0);
   }
