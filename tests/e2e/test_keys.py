@@ -133,4 +133,4 @@ run_cases([
      "files": ["grad.Bmp", "other.bmp"], "loads": True},
     {"name": "grad with grad.bmp and grad.Bmp is not guessed", "steps": typed_name_finds_file,
      "files": ["grad.bmp", "grad.Bmp"], "loads": False},
-], run)
+], run, jobs=2)

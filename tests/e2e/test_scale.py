@@ -137,4 +137,5 @@ def run(case):
         assert code == 0, f"exit code {code}"
 
 
-run_cases([{"name": f"scale {scale}", "scale": scale} for scale in (1, 1.25, 1.5, 2)], run)
+run_cases([{"name": f"scale {scale}", "scale": scale} for scale in (1, 1.25, 1.5, 2)], run,
+          jobs=2)

@@ -3,6 +3,8 @@
 after load, in a folder that gains a file before each; a name too long for the file system is
 reported in the error box; and opening, typing into and confirming both dialogs prints nothing."""
 import os
+import shutil
+import tempfile
 
 import pyatspi
 from harness import Session, run_cases, wait_for, write_bmp24
@@ -86,8 +88,15 @@ def no_qt_warning(s):
 
 
 def folder_gains_a_file(s):
-    folder = os.path.join(s.home, "shots")
-    os.mkdir(folder)
+    # A short folder, since thirty full paths typed at a person's pace add up.
+    folder = tempfile.mkdtemp(prefix="b")
+    try:
+        gains_a_file(s, folder)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def gains_a_file(s, folder):
     stayed_open = []
     for i in range(LOADS):
         path = os.path.join(folder, f"shot {i:02}.bmp")
@@ -169,4 +178,5 @@ def run(case):
         assert code == 0, f"exit code {code}"
 
 
-run_cases(CASES, run)
+# The thirty loads take the longest; the other cases run beside them.
+run_cases(CASES, run, jobs=2)
