@@ -3,7 +3,6 @@
 after load, in a folder that gains a file before each; a name too long for the file system is
 reported in the error box; and opening, typing into and confirming both dialogs prints nothing."""
 import os
-import shutil
 import tempfile
 
 import pyatspi
@@ -89,14 +88,11 @@ def no_qt_warning(s):
 
 def folder_gains_a_file(s):
     # A short folder, since thirty full paths typed at a person's pace add up.
-    folder = tempfile.mkdtemp(prefix="b")
-    try:
-        gains_a_file(s, folder)
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
+    with tempfile.TemporaryDirectory(prefix="b") as folder:
+        load_each_new_file(s, folder)
 
 
-def gains_a_file(s, folder):
+def load_each_new_file(s, folder):
     stayed_open = []
     for i in range(LOADS):
         path = os.path.join(folder, f"shot {i:02}.bmp")
