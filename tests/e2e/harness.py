@@ -683,6 +683,19 @@ def run_cases(cases, run, jobs=1):
         sys.exit(1)
 
 
+def centre_pixel(s, acc):
+    """The screen colour at the centre of an accessible."""
+    x, y, w, h = s.extents(acc)
+    return s.grab(x + w // 2, y + h // 2, 1, 1).pixel(0, 0)
+
+
+def views_show(s, rgb, timeout=10):
+    """Waits until both of the main window's views show a picture of colour rgb."""
+    views = [s.find(role="image", name=n) for n in ("Source picture", "Adjusted picture")]
+    wait_for(lambda: all(centre_pixel(s, v) == rgb for v in views), timeout=timeout,
+             what=f"both views to show the colour {rgb}")
+
+
 def write_bmp24(path, width, height, pixel):
     """Writes a bottom-up 24-bit BMP whose pixel (x, y), y from the top, is pixel(x, y) = (r, g, b)."""
     stride = (width * 3 + 3) // 4 * 4

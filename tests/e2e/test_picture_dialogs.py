@@ -6,7 +6,8 @@ import time
 
 import pyatspi
 from Xlib import X
-from harness import Session, role_is, run_cases, wait_for, write_bmp24
+from harness import (Session, centre_pixel, role_is, run_cases, views_show, wait_for,
+                     write_bmp24)
 
 OPEN = "OPEN  BMP File"
 SAVE = "SAVE GRAY BMP"
@@ -35,18 +36,6 @@ def make_pictures(s):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         write_bmp24(path, width, height, lambda x, y, rgb=rgb: rgb)
     return folder
-
-
-def centre_pixel(s, acc):
-    x, y, w, h = s.extents(acc)
-    return s.grab(x + w // 2, y + h // 2, 1, 1).pixel(0, 0)
-
-
-def views_show(s, rgb):
-    """Both views show a picture of colour rgb."""
-    views = [s.find(role="image", name=n) for n in ("Source picture", "Adjusted picture")]
-    wait_for(lambda: all(centre_pixel(s, v) == rgb for v in views), timeout=10,
-             what=f"both views to show the colour {rgb}")
 
 
 def completion_open(s):

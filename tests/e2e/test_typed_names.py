@@ -6,7 +6,7 @@ import os
 import tempfile
 
 import pyatspi
-from harness import Session, run_cases, wait_for, write_bmp24
+from harness import Session, run_cases, views_show, wait_for, write_bmp24
 
 OPEN = "OPEN  BMP File"
 SAVE = "SAVE GRAY BMP"
@@ -15,13 +15,8 @@ LOADS = 30
 TOO_LONG = "n" * 252 + ".bmp"
 
 
-def of_role(role):
-    """Matches an accessible by its role's value, which reads alike on every AT-SPI version."""
-    return lambda acc: acc.getRole() == role
-
-
 def button(s, name, root=None):
-    return s.find(name=name, pred=of_role(pyatspi.ROLE_PUSH_BUTTON), root=root)
+    return s.find(role="push button", name=name, root=root)
 
 
 def colour(i):
@@ -29,29 +24,12 @@ def colour(i):
     return (20 + 7 * i, 230 - 6 * i, 60 + 5 * i)
 
 
-def centre_pixel(s, acc):
-    x, y, w, h = s.extents(acc)
-    return s.grab(x + w // 2, y + h // 2, 1, 1).pixel(0, 0)
-
-
-def views(s):
-    return [s.find(name=n, pred=of_role(pyatspi.ROLE_IMAGE))
-            for n in ("Source picture", "Adjusted picture")]
-
-
-def views_show(s, rgb, timeout=10):
-    shown = views(s)
-    wait_for(lambda: all(centre_pixel(s, v) == rgb for v in shown), timeout=timeout,
-             what=f"both views to show the colour {rgb}")
-
-
 def open_dialog(s, name="Load", title=OPEN):
     s.click(button(s, name))
     dialog = s.wait_window(title)
     # Keys typed before the field has the focus would go elsewhere.
-    field = s.find(name="File name:", pred=of_role(pyatspi.ROLE_TEXT), root=dialog)
-    wait_for(lambda: field.getState().contains(pyatspi.STATE_FOCUSED),
-             what="the name field to have the focus")
+    field = s.find(role="text", name="File name:", root=dialog)
+    s.wait_focused(field)
     return dialog
 
 
@@ -102,7 +80,7 @@ def load_each_new_file(s, folder):
         try:
             s.wait_gone(dialog, timeout=5, what=f"Enter to confirm load {i + 1}")
         except AssertionError:
-            field = s.find(name="File name:", pred=of_role(pyatspi.ROLE_TEXT), root=dialog)
+            field = s.find(role="text", name="File name:", root=dialog)
             stayed_open.append((i + 1, s.text(field)))
             s.key("Escape", "Escape")
             s.wait_gone(dialog)
@@ -146,7 +124,7 @@ def too_long_to_save(s):
     path = os.path.join(folder, TOO_LONG)
     dialog = open_dialog(s, "Save", SAVE)
     s.type(path)
-    field = s.find(name="File name:", pred=of_role(pyatspi.ROLE_TEXT), root=dialog)
+    field = s.find(role="text", name="File name:", root=dialog)
     wait_for(lambda: s.text(field) == path, what="the long name in the field")
     accept = button(s, "Save", root=dialog)
     assert accept.getState().contains(pyatspi.STATE_ENABLED), "Save is greyed out"
