@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """A save that ends with the program leaves the folder as it was: a 100 MP picture is saved over
-term.bmp, and 0.3 s after the Enter in the save dialog the program gets SIGTERM (as at a logout),
-SIGHUP (its terminal gone) or SIGKILL. Afterwards term.bmp holds its old bytes and is the only
-name in its folder.
+term.bmp, and once the new file in the folder holds a quarter of its bytes the program gets SIGTERM
+(as at a logout), SIGHUP (its terminal gone) or SIGKILL. Afterwards term.bmp holds its old bytes and
+is the only name in its folder.
 """
 import atexit
 import os
@@ -17,7 +17,7 @@ from harness import Session, run_cases, wait_for, write_bmp24
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WIDTH, HEIGHT = 10000, 10000
-DELAY = 0.3  # from the Enter to the signal, in seconds
+PART = WIDTH * HEIGHT * 3 // 4  # what the new file holds when the signal comes, in bytes
 
 _picture = None
 
@@ -41,17 +41,34 @@ def picture():
 
 def files_open_in(pid, folder):
     """The files under folder that the process holds open, as /proc names them (an unnamed file
-    reads as the folder's "#inode (deleted)")."""
-    names = []
+    reads as the folder's "#inode (deleted)"), with the bytes each holds."""
+    files = {}
     fd_dir = f"/proc/{pid}/fd"
     for fd in os.listdir(fd_dir):
         try:
-            target = os.readlink(os.path.join(fd_dir, fd))
-        except OSError:
+            link = os.path.join(fd_dir, fd)
+            target = os.readlink(link)
+            if target.startswith(folder + "/"):
+                files[target] = os.stat(link).st_size
+        except OSError:  # closed meanwhile
             continue
-        if target.startswith(folder + "/"):
-            names.append(target)
-    return names
+    return files
+
+
+def wait_for_writing(pid, folder, target, timeout=60):
+    """Waits, watching closely, until a file the process holds open under folder holds PART
+    bytes, and gives what it holds; fails at once if the save ended before that was seen."""
+    old = os.stat(target).st_ino
+    end = time.monotonic() + timeout
+    while True:
+        files = files_open_in(pid, folder)
+        if any(size >= PART for size in files.values()):
+            return files
+        assert os.stat(target).st_ino == old, \
+            f"the save ended before its new file was seen holding {PART} bytes"
+        assert time.monotonic() < end, \
+            f"timed out after {timeout} s waiting for the save to write {PART} bytes (open: {files})"
+        time.sleep(0.001)
 
 
 def load(s, path):
@@ -79,14 +96,9 @@ def run(case):
         s.wait_window("SAVE GRAY BMP")
         s.type(target)
         s.key("Return", pause=0)
-        entered = time.monotonic()
-        time.sleep(DELAY)
         pid = s.program.pid
-        # The signal must find the save under way: the new file open in the folder.
-        writing = files_open_in(pid, folder)
-        if not writing:
-            writing = wait_for(lambda: files_open_in(pid, folder), 60, "the save to start")
-            print(f"note: the save started {time.monotonic() - entered:.2f} s after the Enter")
+        # The signal must find the save under way, part written.
+        writing = wait_for_writing(pid, folder, target)
         os.kill(pid, case["signal"])
         code = s.program.wait(60)
 
