@@ -17,7 +17,7 @@ from harness import Session, run_cases, wait_for, write_bmp24
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WIDTH, HEIGHT = 10000, 10000
-PART = WIDTH * HEIGHT * 3 // 4  # what the new file holds when the signal comes, in bytes
+PART = WIDTH * HEIGHT * 3 // 4  # a quarter of the picture: the new file holds this at the signal
 
 _picture = None
 
@@ -67,7 +67,7 @@ def wait_for_writing(pid, folder, target, timeout=60):
         assert os.stat(target).st_ino == old, \
             f"the save ended before its new file was seen holding {PART} bytes"
         assert time.monotonic() < end, \
-            f"timed out after {timeout} s waiting for the save to write {PART} bytes (open: {files})"
+            f"timed out after {timeout} s waiting for {PART} bytes of the save (open: {files})"
         time.sleep(0.001)
 
 
