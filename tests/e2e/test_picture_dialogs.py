@@ -5,7 +5,6 @@ import os
 import time
 
 import pyatspi
-from Xlib import X
 from harness import (Session, centre_pixel, role_is, run_cases, views_show, wait_for,
                      write_bmp24)
 
@@ -38,18 +37,6 @@ def make_pictures(s):
     return folder
 
 
-def completion_open(s):
-    """The completion list is on screen: an override-redirect window of the program."""
-    pid_atom = s.x.intern_atom("_NET_WM_PID")
-    for w in s.root.query_tree().children:
-        attrs = w.get_attributes()
-        if attrs.map_state == X.IsViewable and attrs.override_redirect:
-            pid = w.get_full_property(pid_atom, X.AnyPropertyType)
-            if pid and pid.value[0] == s.program.pid:
-                return True
-    return False
-
-
 def enabled(acc):
     return acc.getState().contains(pyatspi.STATE_ENABLED)
 
@@ -71,7 +58,7 @@ def type_name(s, dialog, text, delay_ms=70, select_all=False, pause=1.0, list_op
         s.select_all(field)
     s.type(text, delay_ms=delay_ms, field=field)
     if list_opens:
-        wait_for(lambda: completion_open(s), timeout=5, what="the completion list to open")
+        wait_for(lambda: s.popup_shown(), timeout=5, what="the completion list to open")
     # The person's pause before Enter, in which the dialog may still change the name on its own.
     time.sleep(pause)
     assert s.text(field) == text, f"the name field holds {s.text(field)!r}, not {text!r}"
@@ -232,9 +219,9 @@ def preview_follows(s, g):
     s.type("sub")
     preview_empty(s, dialog)
     # The first Esc closes the completion list, which would take the next click for itself.
-    wait_for(lambda: completion_open(s), timeout=5, what="the completion list to open")
+    wait_for(lambda: s.popup_shown(), timeout=5, what="the completion list to open")
     s.key("Escape")
-    wait_for(lambda: not completion_open(s), timeout=5, what="Esc to close the completion list")
+    wait_for(lambda: not s.popup_shown(), timeout=5, what="Esc to close the completion list")
     assert s.showing(dialog)
     # The arrow keys in the list move the preview with them; the list is sorted by name.
     s.click(file_item(s, dialog, "tone1.bmp"))
@@ -256,9 +243,9 @@ def escape_with_the_list_open(s, g):
     s.key("End")
     dialog = open_dialog(s)
     s.type(f"{g}/tone")
-    wait_for(lambda: completion_open(s), timeout=5, what="the completion list to open")
+    wait_for(lambda: s.popup_shown(), timeout=5, what="the completion list to open")
     s.key("Escape")
-    wait_for(lambda: not completion_open(s) or not s.showing(dialog), timeout=5,
+    wait_for(lambda: not s.popup_shown() or not s.showing(dialog), timeout=5,
              what="Esc to close the completion list or the dialog")
     if s.showing(dialog):
         s.key("Escape")
