@@ -263,9 +263,9 @@ bool TOpenDialog::Execute() {
   if (Confirmed.isEmpty())
     return false;
   FileName = QFile::encodeName(Confirmed).toStdString();
-  // Names are matched as the platform's file system does, without regard to the extension's case.
-  if (!Saving())
-    FileName = MatchExtensionCase(FileName, DefaultExt);
+  // Names are matched as the platform's file system does, without regard to the extension's case,
+  // so that Load and Save of one typed name reach one file.
+  FileName = MatchExtensionCase(FileName, DefaultExt);
   return true;
 }
 

@@ -215,6 +215,13 @@ private slots:
     QTest::newRow("save: no extension gets BMP") << true << ""
                                                  << "shot"
                                                  << "shot.BMP";
+    // Both dialogs reach the one file whose extension differs only in case, as Windows would.
+    QTest::newRow("open: no extension finds casey.bmp") << false << "casey.bmp"
+                                                        << "casey"
+                                                        << "casey.bmp";
+    QTest::newRow("save: no extension finds casey.bmp") << true << "casey.bmp"
+                                                        << "casey"
+                                                        << "casey.bmp";
     QTest::newRow("save: existing file, no question") << true << "old.bmp"
                                                       << "old.bmp"
                                                       << "old.bmp";
