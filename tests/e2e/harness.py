@@ -457,21 +457,31 @@ class Session:
         xtest.fake_input(self.x, X.ButtonRelease, button)
         self.x.sync()
 
+    def _centre(self, target):
+        """A screen point (x, y) as given, or the centre of an accessible."""
+        if isinstance(target, tuple):
+            return target
+        ex, ey, ew, eh = self.extents(target)
+        return ex + ew // 2, ey + eh // 2
+
     def click(self, target, button=1, double=False, pause=0):
         """Clicks the centre of an accessible, or a screen point (x, y); pause is what the person
         then waits, in seconds."""
-        if isinstance(target, tuple):
-            x, y = target
-        else:
-            ex, ey, ew, eh = self.extents(target)
-            x, y = ex + ew // 2, ey + eh // 2
-        self.move(x, y)
+        self.move(*self._centre(target))
         self._button(button)
         if double:
             time.sleep(DOUBLE_CLICK_GAP_MS / 1000)
             self._button(button)
         if pause:
             time.sleep(pause)
+
+    def wheel(self, target, notches):
+        """Turns the mouse wheel over the centre of an accessible, or a screen point: notches up
+        (X button 4) when positive, down (button 5) when negative, at a person's pace."""
+        self.move(*self._centre(target))
+        for _ in range(abs(notches)):
+            self._button(4 if notches > 0 else 5)
+            time.sleep(PACE_MS / 1000)
 
     def _keymap(self):
         if not hasattr(self, "_spare"):
