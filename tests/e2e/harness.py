@@ -192,6 +192,15 @@ def private_accessibility_bus():
                    stdout=subprocess.DEVNULL)
 
 
+def one_language(env):
+    """Sets env to the C locale's English, whose texts the scripts look for: Qt picks its texts from
+    LANGUAGE before LC_ALL, LC_MESSAGES and LANG, so a tester's LANGUAGE=de would override LANG."""
+    for key in [k for k in env if k.startswith("LC_")]:
+        del env[key]
+    env.update(LANG="C.UTF-8", LANGUAGE="C")
+    return env
+
+
 class _NotRegistered(Exception):
     pass
 
@@ -239,8 +248,8 @@ class Session:
             "XDG_RUNTIME_DIR": runtime,
             "QT_QPA_PLATFORM": "xcb",
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-            "LANG": "C.UTF-8",
         })
+        one_language(self.env)
         for key in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "QT_SCALE_FACTOR",
                     "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR"):
             self.env.pop(key, None)
