@@ -36,7 +36,7 @@ def cancel_open(s):
     assert not save.getState().contains(pyatspi.STATE_ENABLED), "Save is enabled after a cancel"
 
 
-def load_and_adjust(s):
+def load_pattern(s):
     path = os.path.join(s.tmp, "pattern.bmp")
     write_bmp24(path, W, H, pattern)
     s.click(s.find(role="push button", name="Load"))
@@ -44,6 +44,10 @@ def load_and_adjust(s):
     s.type(path)
     s.key("Return")
     s.wait_gone(dialog)
+
+
+def load_and_adjust(s):
+    load_pattern(s)
     wait_for(lambda: view_pixel(s, SOURCE_VIEW, 3, 4) == pattern(3, 4),
              what="the source view to show the picture")
     assert view_pixel(s, ADJUSTED_VIEW, 3, 4) == pattern(3, 4)
@@ -57,13 +61,7 @@ def load_and_adjust(s):
 
 
 def wheel_follows_keys(s):
-    path = os.path.join(s.tmp, "pattern.bmp")
-    write_bmp24(path, W, H, pattern)
-    s.click(s.find(role="push button", name="Load"))
-    dialog = s.wait_window("OPEN  BMP File")
-    s.type(path)
-    s.key("Return")
-    s.wait_gone(dialog)
+    load_pattern(s)
     slider = s.find(role="slider")
     wait_for(lambda: slider.getState().contains(pyatspi.STATE_ENABLED), what="the slider enabled")
     value = slider.queryValue()

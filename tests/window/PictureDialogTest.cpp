@@ -66,6 +66,14 @@ QAbstractItemView* FileView(QWidget* Dialog) {
   return nullptr;
 }
 
+// Whether the preview pane lies to the right of the file view.
+bool PaneRightOfTheList(QWidget* Dialog) {
+  auto* Pane = Dialog->findChild<QWidget*>(QStringLiteral("PreviewPane"));
+  QWidget* List = FileView(Dialog);
+  return Pane && List &&
+         Pane->mapTo(Dialog, QPoint(0, 0)).x() >= List->mapTo(Dialog, QPoint(List->width(), 0)).x();
+}
+
 // Moves the file view's current entry to Path, as a click on it would, once the view holds it.
 bool SelectInList(QWidget* Dialog, const QString& Path) {
   QAbstractItemView* List = FileView(Dialog);
@@ -193,11 +201,7 @@ private slots:
       Resizable =
           static_cast<QDialog*>(W)->isSizeGripEnabled() && W->minimumSize() != W->maximumSize();
       CheckBox = W->findChild<QCheckBox*>() != nullptr;
-      auto* Pane = W->findChild<QWidget*>(QStringLiteral("PreviewPane"));
-      QWidget* List = FileView(W);
-      PaneRightOfList =
-          Pane && List &&
-          Pane->mapTo(W, QPoint(0, 0)).x() >= List->mapTo(W, QPoint(List->width(), 0)).x();
+      PaneRightOfList = PaneRightOfTheList(W);
       PressEscape(W);
     });
     QVERIFY(!Dialog->Execute());
@@ -344,11 +348,7 @@ private slots:
     Script.Then(IsFileDialog, [&](QWidget* W) {
       const bool Whole = QTest::qWaitFor([&] { return ColumnsCutShort(W, 4).isEmpty(); }, 5000);
       Cut = Whole ? QString() : ColumnsCutShort(W, 4);
-      auto* Pane = W->findChild<QWidget*>(QStringLiteral("PreviewPane"));
-      QWidget* List = FileView(W);
-      PaneRightOfList =
-          Pane && List &&
-          Pane->mapTo(W, QPoint(0, 0)).x() >= List->mapTo(W, QPoint(List->width(), 0)).x();
+      PaneRightOfList = PaneRightOfTheList(W);
       PressEscape(W);
     });
     QVERIFY(!Dialog->Execute());
