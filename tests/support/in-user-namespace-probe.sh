@@ -29,17 +29,24 @@ env PATH="$work/bin:$PATH" HELPER_PID="$work/helper" "${as_user[@]}" bash "$scri
 cat "$work/out"
 helper=$(cat "$work/helper")
 [ -n "$helper" ] || { echo "FAIL: the probe never ran unshare"; exit 1; }
-# A killed helper is gone once its new parent has reaped it; a zombie holds nothing open.
-gone() { [ ! -e "/proc/$helper" ] || grep -q '^[0-9]* ([^)]*) Z' "/proc/$helper/stat" 2>/dev/null; }
-for _ in $(seq 100); do
-  gone && break
+# The helper lives while its pid is a running "sleep 300"; each look reads /proc once, since a
+# zombie can be reaped between two reads.
+alive() {
+  local stat command
+  stat=$(cat "/proc/$helper/stat" 2>/dev/null) || return 1
+  command=$(tr '\0' ' ' <"/proc/$helper/cmdline" 2>/dev/null) || return 1
+  [[ ${stat##*) } != Z* && $command == "sleep 300 " ]]
+}
+looks=100
+while alive; do
+  looks=$((looks - 1))
+  if [ "$looks" = 0 ]; then
+    kill "$helper" 2>/dev/null || true
+    echo "FAIL: the probe's helper $helper outlived the script"
+    exit 1
+  fi
   sleep 0.1
 done
-if ! gone; then
-  kill "$helper" 2>/dev/null || true
-  echo "FAIL: the probe's helper $helper outlived the script"
-  exit 1
-fi
 [ "$code" = 77 ] || { echo "FAIL: exit code $code, not 77 (skipped)"; exit 1; }
 grep -q '^SKIP: .*Operation not permitted$' "$work/out" || { echo "FAIL: no SKIP line with the reason"; exit 1; }
 echo "PASS: skipped, and the probe's helper went with it"
