@@ -192,6 +192,15 @@ def private_accessibility_bus():
                    stdout=subprocess.DEVNULL)
 
 
+def one_language(env):
+    """Sets env to the C locale's English, whose texts the scripts look for: Qt picks its texts from
+    LANGUAGE before LC_ALL, LC_MESSAGES and LANG, so a tester's LANGUAGE=de would override LANG."""
+    for key in [k for k in env if k.startswith("LC_")]:
+        del env[key]
+    env.update(LANG="C.UTF-8", LANGUAGE="C")
+    return env
+
+
 class _NotRegistered(Exception):
     pass
 
@@ -239,8 +248,8 @@ class Session:
             "XDG_RUNTIME_DIR": runtime,
             "QT_QPA_PLATFORM": "xcb",
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-            "LANG": "C.UTF-8",
         })
+        one_language(self.env)
         for key in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "QT_SCALE_FACTOR",
                     "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR"):
             self.env.pop(key, None)
@@ -457,21 +466,31 @@ class Session:
         xtest.fake_input(self.x, X.ButtonRelease, button)
         self.x.sync()
 
+    def _centre(self, target):
+        """A screen point (x, y) as given, or the centre of an accessible."""
+        if isinstance(target, tuple):
+            return target
+        ex, ey, ew, eh = self.extents(target)
+        return ex + ew // 2, ey + eh // 2
+
     def click(self, target, button=1, double=False, pause=0):
         """Clicks the centre of an accessible, or a screen point (x, y); pause is what the person
         then waits, in seconds."""
-        if isinstance(target, tuple):
-            x, y = target
-        else:
-            ex, ey, ew, eh = self.extents(target)
-            x, y = ex + ew // 2, ey + eh // 2
-        self.move(x, y)
+        self.move(*self._centre(target))
         self._button(button)
         if double:
             time.sleep(DOUBLE_CLICK_GAP_MS / 1000)
             self._button(button)
         if pause:
             time.sleep(pause)
+
+    def wheel(self, target, notches):
+        """Turns the mouse wheel over the centre of an accessible, or a screen point: notches up
+        (X button 4) when positive, down (button 5) when negative, at a person's pace."""
+        self.move(*self._centre(target))
+        for _ in range(abs(notches)):
+            self._button(4 if notches > 0 else 5)
+            time.sleep(PACE_MS / 1000)
 
     def _keymap(self):
         if not hasattr(self, "_spare"):
