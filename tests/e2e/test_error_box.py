@@ -2,7 +2,7 @@
 """The error box lays its message out as text is read: as wide as its longest line up to the
 screen, broken between words, and inside a word only when that word is wider than the screen,
 all of it inside the box with no scroll bar. The messages come from loads a person makes: a text
-file named .bmp, a missing file in folders with spaces in their names, a missing file of a
+file named .bmp, a file cut short, a missing file in folders with spaces in their names, a missing file of a
 230-character name, and one under a 1630-byte path."""
 import os
 import shutil
@@ -10,6 +10,7 @@ import tempfile
 
 import pyatspi
 from harness import Session, args, run_cases, wait_for
+from Xlib import X, Xatom, protocol
 
 SCREEN = (1280, 1024)
 
@@ -51,17 +52,62 @@ def words(text):
     return runs
 
 
-def frame_of(s, title):
-    """The box with the window manager's frame around it, on the screen."""
-    window = s.x_window(title)
+def frame_of(s, window):
+    """A window with the window manager's frame around it, on the screen, and the frame's
+    title bar height."""
     geometry = window.get_geometry()
     origin = window.translate_coords(s.root, 0, 0)
     x, y, w, h = -origin.x, -origin.y, geometry.width, geometry.height
     extents = window.get_full_property(s.x.intern_atom("_NET_FRAME_EXTENTS"), 0)
+    top = 0
     if extents:
         left, right, top, bottom = extents.value
         x, y, w, h = x - left, y - top, w + left + right, h + top + bottom
-    return x, y, w, h
+    return (x, y, w, h), top
+
+
+def title_bar(s, window, background):
+    """Each column of a window's title bar as a number whose bits are its rows that differ from
+    the bar's own colour there, given as one column of it."""
+    (x, y, w, _), top = frame_of(s, window)
+    image = s.grab(x, y, w, top)
+    return [sum(1 << row for row in range(top)
+                if sum(abs(a - b) for a, b in zip(image.pixel(col, row), background[row])) > 90)
+            for col in range(w)]
+
+
+def reference_title(s, title):
+    """How the window manager writes title in an active window's title bar, with room to spare:
+    (its columns, as title_bar gives them, the bar's colour) from a wide window of its own."""
+    window = s.root.create_window(0, 0, 1000, 40, 0, X.CopyFromParent,
+                                  event_mask=X.StructureNotifyMask)
+    window.set_wm_name(title)
+    window.change_property(s.x.intern_atom("_NET_WM_NAME"), s.x.intern_atom("UTF8_STRING"), 8,
+                           title.encode())
+    window.map()
+    s.x.sync()
+    wait_for(lambda: frame_of(s, window)[1] > 0, what="the reference window's frame")
+    # Asked as a pager asks: a window manager need not hand a new window the focus by itself.
+    active = s.x.intern_atom("_NET_ACTIVE_WINDOW")
+    s.root.send_event(protocol.event.ClientMessage(window=window, client_type=active,
+                                                   data=(32, [2, X.CurrentTime, 0, 0, 0])),
+                      event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+    s.x.sync()
+
+    def is_active():
+        prop = s.root.get_full_property(active, Xatom.WINDOW)
+        return prop and prop.value[0] == window.id
+    wait_for(is_active, what="the window manager to activate the reference window")
+    (x, y, w, _), top = frame_of(s, window)
+    # A quarter of the way in, between the icon and the centred title.
+    strip = s.grab(x + w // 4, y, 1, top)
+    background = [strip.pixel(0, row) for row in range(top)]
+    columns = title_bar(s, window, background)
+    window.destroy()
+    s.x.sync()
+    middle = [c for c in range(w // 4, 3 * w // 4) if columns[c]]
+    assert middle, f"no title drawn in the reference window's bar: {columns}"
+    return columns[middle[0]:middle[-1] + 1], background
 
 
 def device_ratio(s):
@@ -71,6 +117,15 @@ def device_ratio(s):
 
 def on_device(rect, ratio):
     return tuple(round(v * ratio) for v in rect)
+
+
+def check_caption(s, reference):
+    """The box's title bar shows its whole title, drawn as in a window with room to spare."""
+    text, background = reference
+    window = s.x_window("brightness")
+    columns = title_bar(s, window, background)
+    assert any(columns[i:i + len(text)] == text for i in range(len(columns) - len(text) + 1)), \
+        f"the box's title bar, {frame_of(s, window)[0]}, does not show its title in full"
 
 
 def check_layout(s, expected, lines_expected, name):
@@ -139,7 +194,7 @@ def check_layout(s, expected, lines_expected, name):
              what=f"the last letter {expected[-2]!r} to be drawn at {last}")
     if args().screenshots:
         shot = os.path.join(args().screenshots, f"error-box-{name}-{args().wm}.png")
-        s.grab(*frame_of(s, "brightness")).save_png(shot)
+        s.grab(*frame_of(s, s.x_window("brightness"))[0]).save_png(shot)
         print(f"screenshot: {shot}")
     s.key("Return")
     s.wait_gone(box)
@@ -159,6 +214,12 @@ def text_file_named_bmp(s):
     with open(os.path.join(s.home, "notes.bmp"), "w") as f:
         f.write("Buy milk and bread.\nCall the dentist about Tuesday.\nWater the plants.\n")
     return "notes.bmp", "Bitmap image is not valid."
+
+
+def file_cut_short(s):
+    with open(os.path.join(s.home, "cut.bmp"), "wb") as f:
+        f.write(b"BM\x36\x10")
+    return "cut.bmp", "Stream read error."
 
 
 def missing_in_folders_with_spaces(s):
@@ -188,7 +249,11 @@ def run(case):
         with Session(home=home, scale=case.get("scale")) as s:
             typed, message = case["make"](s)
             s.start()
+            # Once the program's window is managed, so that the window manager is sure to be up.
+            reference = reference_title(s, "brightness") if s.wm == "openbox" else None
             load(s, typed)
+            if reference:
+                check_caption(s, reference)
             check_layout(s, message, case["lines"], case["shot"])
             code = s.close()
             assert code == 0, f"exit code {code}"
@@ -200,6 +265,8 @@ def run(case):
 run_cases([
     {"name": "a text file named notes.bmp: one line", "make": text_file_named_bmp, "lines": 1,
      "shot": "short"},
+    {"name": "a file cut short, the shortest message: one line", "make": file_cut_short,
+     "lines": 1, "shot": "shortest"},
     {"name": "a missing file in folders with spaces: one line",
      "make": missing_in_folders_with_spaces, "lines": 1, "shot": "middle"},
     {"name": "the same at scale 2: two lines", "make": missing_in_folders_with_spaces,
