@@ -2,8 +2,8 @@
 """The error box lays its message out as text is read: as wide as its longest line up to the
 screen, broken between words, and inside a word only when that word is wider than the screen,
 all of it inside the box with no scroll bar. The messages come from loads a person makes: a text
-file named .bmp, a file cut short, a missing file in folders with spaces in their names, a missing file of a
-230-character name, and one under a 1630-byte path."""
+file named .bmp, a file cut short, a missing file in folders with spaces in their names, a
+missing file of a 230-character name, and one under a 1630-byte path."""
 import os
 import shutil
 import tempfile
@@ -123,9 +123,11 @@ def check_caption(s, reference):
     """The box's title bar shows its whole title, drawn as in a window with room to spare."""
     text, background = reference
     window = s.x_window("brightness")
-    columns = title_bar(s, window, background)
-    assert any(columns[i:i + len(text)] == text for i in range(len(columns) - len(text) + 1)), \
-        f"the box's title bar, {frame_of(s, window)[0]}, does not show its title in full"
+
+    def shown():
+        columns = title_bar(s, window, background)
+        return any(columns[i:i + len(text)] == text for i in range(len(columns) - len(text) + 1))
+    wait_for(shown, what=f"the box's title bar, {frame_of(s, window)[0]}, to show its whole title")
 
 
 def check_layout(s, expected, lines_expected, name):
@@ -252,6 +254,7 @@ def run(case):
             # Once the program's window is managed, so that the window manager is sure to be up.
             reference = reference_title(s, "brightness") if s.wm == "openbox" else None
             load(s, typed)
+            s.wait_window("brightness")
             if reference:
                 check_caption(s, reference)
             check_layout(s, message, case["lines"], case["shot"])
@@ -269,8 +272,8 @@ run_cases([
      "lines": 1, "shot": "shortest"},
     {"name": "a missing file in folders with spaces: one line",
      "make": missing_in_folders_with_spaces, "lines": 1, "shot": "middle"},
-    {"name": "the same at scale 2: two lines", "make": missing_in_folders_with_spaces,
-     "lines": 2, "scale": 2, "shot": "middle-scale2"},
+    {"name": "a missing file in folders with spaces at scale 2: two lines",
+     "make": missing_in_folders_with_spaces, "lines": 2, "scale": 2, "shot": "middle-scale2"},
     {"name": "a missing file of a 230-character name: its path broken twice",
      "make": missing_long_name, "lines": 3, "shot": "long"},
     {"name": "a missing file under a 1630-byte path", "make": missing_in_deep_folder,
