@@ -97,6 +97,9 @@ public:
     FAnchor = Bounded(Anchor);
     FPosition = Bounded(Position);
     viewport()->update();
+    QAccessibleTextSelectionEvent Event(this, SelectionStart(), SelectionEnd());
+    Event.setCursorPosition(FPosition);
+    QAccessible::updateAccessibility(&Event);
   }
 
   // Where a character is drawn, in the viewport's coordinates; a space at a line's end is drawn
@@ -192,8 +195,8 @@ protected:
     } else if (Event == QKeySequence::Copy) {
       CopyTo(QClipboard::Clipboard);
     } else if (!MoveCursor(Event)) {
-      // Return, Esc and the rest are the box's.
-      Event->ignore();
+      // Page keys scroll; Return, Esc and the rest are the box's.
+      QAbstractScrollArea::keyPressEvent(Event);
     }
   }
 
@@ -429,7 +432,7 @@ TErrorBox::TErrorBox(const QString& Caption, const QString& Message, QWidget* Pa
   QPushButton* Ok = FButtons->button(QDialogButtonBox::Ok);
   Ok->setDefault(true);
   Ok->setFocus();
-  FitToScreen();
+  FitToScreen(*Row);
 }
 
 QString TErrorBox::Message() const {
@@ -444,8 +447,7 @@ QPixmap TErrorBox::Icon() const {
   return FIcon->pixmap();
 }
 
-void TErrorBox::FitToScreen() {
-  TMessageText* Text = FText;
+void TErrorBox::FitToScreen(const QLayout& Row) {
   const QWidget* Parent = parentWidget();
   const QScreen* Screen = Parent ? Parent->screen() : QGuiApplication::primaryScreen();
   QSize Room = Screen->availableGeometry().size();
@@ -454,10 +456,10 @@ void TErrorBox::FitToScreen() {
     Room -= Parent->frameGeometry().size() - Parent->size();
 
   // What the box needs around the text: its margins, the icon beside it, the button below.
-  Text->setFixedSize(0, 0);
+  FText->setFixedSize(0, 0);
   layout()->activate();
   const QMargins Margins = layout()->contentsMargins();
-  const int Beside = Margins.left() + Margins.right() + layout()->itemAt(0)->sizeHint().width();
+  const int Beside = Margins.left() + Margins.right() + Row.sizeHint().width();
   const int CaretWidth = 1;
   const int MaxWidth = std::max(1, Room.width() - Beside - CaretWidth);
   const int MaxHeight = std::max(1, Room.height() - sizeHint().height());
@@ -465,14 +467,14 @@ void TErrorBox::FitToScreen() {
                             Margins.right());
 
   // As wide as its longest line, then as high as it wraps at that width, each up to the room.
-  const qreal Longest = Text->LayOut(TMessageText::Unbounded);
-  qreal Width = Text->LayOut(std::min(Longest, qreal(MaxWidth)));
+  const qreal Longest = FText->LayOut(TMessageText::Unbounded);
+  qreal Width = FText->LayOut(std::min(Longest, qreal(MaxWidth)));
   int ScrollBar = 0;
-  if (Text->TextHeight() > MaxHeight) {
-    ScrollBar = Text->verticalScrollBar()->sizeHint().width();
-    Width = Text->LayOut(std::min(Longest, qreal(std::max(1, MaxWidth - ScrollBar))));
+  if (FText->TextHeight() > MaxHeight) {
+    ScrollBar = FText->verticalScrollBar()->sizeHint().width();
+    Width = FText->LayOut(std::min(Longest, qreal(std::max(1, MaxWidth - ScrollBar))));
   }
-  const int Height = std::min(int(std::ceil(Text->TextHeight())), MaxHeight);
-  Text->setFixedSize(int(std::ceil(Width)) + CaretWidth + ScrollBar, Height);
-  Text->SetVisibleHeight(Height);
+  const int Height = std::min(int(std::ceil(FText->TextHeight())), MaxHeight);
+  FText->setFixedSize(int(std::ceil(Width)) + CaretWidth + ScrollBar, Height);
+  FText->SetVisibleHeight(Height);
 }

@@ -8,6 +8,7 @@
 
 class QDialogButtonBox;
 class QLabel;
+class QLayout;
 class TMessageText;
 
 // A modal box with the error icon, the message and one OK button. The box is as wide as the
@@ -25,7 +26,8 @@ public:
   QWidget* MessageView() const;
 
 private:
-  void FitToScreen();
+  // Sizes the text for the screen, beside the row that holds it with the icon.
+  void FitToScreen(const QLayout& Row);
 
   QLabel* FIcon;
   TMessageText* FText;
