@@ -26,6 +26,7 @@ import sys
 import tempfile
 import time
 import traceback
+import zlib
 
 import pyatspi
 from gi.repository import Atspi, GLib
@@ -53,6 +54,8 @@ def args():
         p.add_argument("-k", default="", help="run only the cases whose name holds this")
         p.add_argument("--jobs", type=int, default=None,
                        help="how many cases run side by side (default: the script's own choice)")
+        p.add_argument("--screenshots", default="",
+                       help="a folder where the scripts that take screenshots save them as PNG")
         p.add_argument("--case", default=None, help=argparse.SUPPRESS)
         _args = p.parse_args()
         _args.program = os.path.abspath(_args.program)
@@ -108,6 +111,20 @@ class Image:
         i = (y * self.width + x) * 4
         b, g, r = self.data[i], self.data[i + 1], self.data[i + 2]
         return (r, g, b)
+
+    def save_png(self, path):
+        """Writes the rectangle to path as an 8-bit RGB PNG."""
+        rows = b"".join(b"\0" + bytes(c for x in range(self.width) for c in self.pixel(x, y))
+                        for y in range(self.height))
+
+        def chunk(kind, data):
+            return (len(data).to_bytes(4, "big") + kind + data
+                    + zlib.crc32(kind + data).to_bytes(4, "big"))
+        header = (self.width.to_bytes(4, "big") + self.height.to_bytes(4, "big")
+                  + bytes((8, 2, 0, 0, 0)))
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+                    + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 def _alive(acc):
