@@ -48,6 +48,10 @@ const TLongFormCase LongFormCases[] = {
     {"AlreadyLong", L"\\\\?\\C:\\a.bmp", L"\\\\?\\C:\\a.bmp"},
 };
 
+void PrintTo(const TLongFormCase& C, std::ostream* Out) {
+  *Out << C.Name;
+}
+
 class LongFormTest : public ::testing::TestWithParam<TLongFormCase> {};
 
 TEST_P(LongFormTest, IsBuilt) {
@@ -121,17 +125,29 @@ TEST_F(Win32Files, Utf8NameIsTheFilesWideName) {
   EXPECT_TRUE(std::equal(Saved.Bits(), Saved.Bits() + Saved.BitsSize(), Loaded.Bits()));
 }
 
-TEST_F(Win32Files, NameLongerThanMaxPathLoadsAndSaves) {
-  std::string Name = Dir;
+// A folder deep enough that every name in it takes the long form; gives its name, ending in "/".
+std::string LongFolder(std::string Name) {
   for (int Level = 0; Level < 3; ++Level) {
     Name += std::string(100, char('a' + Level));
-    ASSERT_TRUE(CreateDirectoryW(Win32Path(Name).c_str(), nullptr)) << GetLastError();
+    EXPECT_TRUE(CreateDirectoryW(Win32Path(Name).c_str(), nullptr)) << GetLastError();
     Name += "/";
   }
-  Name += "picture.bmp";
+  return Name;
+}
+
+TEST_F(Win32Files, NameLongerThanMaxPathLoadsAndSaves) {
+  const std::string Name = LongFolder(Dir) + "picture.bmp";
   ASSERT_GT(Name.size(), std::size_t(MAX_PATH));
   ASSERT_EQ(SaveMessage(Name, Picture(2, 2, 1)), Loads);
   EXPECT_EQ(LoadMessage(Name), Loads);
+}
+
+// The long form names no devices, so a device's name there is refused before it would become a
+// file that the rest of Windows cannot open.
+TEST_F(Win32Files, DeviceNameInALongNameIsRefused) {
+  const std::string Name = LongFolder(Dir) + "COM1.bmp";
+  EXPECT_EQ(SaveMessage(Name, Picture(2, 2, 1)), "Cannot create file " + Name);
+  EXPECT_EQ(LoadMessage(Name), "Cannot open file " + Name);
 }
 
 // How a case prepares the name it loads and saves: nothing, a folder, a picture, a read-only
@@ -158,6 +174,10 @@ const TRefusalCase RefusalCases[] = {
     {"SharingViolation", "held.bmp", TSetup::HeldUnshared, "Cannot open file {}",
      "Cannot create file {}"},
 };
+
+void PrintTo(const TRefusalCase& C, std::ostream* Out) {
+  *Out << C.Name;
+}
 
 class RefusalTest : public Win32Files, public ::testing::WithParamInterface<TRefusalCase> {};
 

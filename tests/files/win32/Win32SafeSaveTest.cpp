@@ -102,6 +102,10 @@ const TAttributeCase AttributeCases[] = {
     {"NotIndexed", FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_ARCHIVE},
 };
 
+void PrintTo(const TAttributeCase& C, std::ostream* Out) {
+  *Out << C.Name;
+}
+
 class AttributeTest : public Win32SafeSave, public ::testing::WithParamInterface<TAttributeCase> {};
 
 TEST_P(AttributeTest, AttributesAreKept) {
