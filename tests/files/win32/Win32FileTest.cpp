@@ -150,6 +150,49 @@ TEST_F(Win32Files, DeviceNameInALongNameIsRefused) {
   EXPECT_EQ(LoadMessage(Name), "Cannot open file " + Name);
 }
 
+// A 32-bit bottom-up picture file Width x Height whose last pixel is Last, the others zero; the
+// pixels but that one are a hole in the file, so that it costs little disk.
+bool WriteLargePicture(const std::string& Name, int Width, int Height, std::uint32_t Last) {
+  const std::uint64_t PixelBytes = std::uint64_t(Width) * 4 * std::uint64_t(Height);
+  TBytes Head;
+  const auto Put = [&](std::uint64_t Value, int Size) {
+    for (int I = 0; I < Size; ++I)
+      Head.push_back(std::uint8_t(Value >> (8 * I)));
+  };
+  Put('B', 1), Put('M', 1), Put(54 + PixelBytes, 4), Put(0, 4), Put(54, 4);
+  Put(40, 4), Put(std::uint64_t(Width), 4), Put(std::uint64_t(Height), 4), Put(1, 2), Put(32, 2);
+  Put(0, 4), Put(PixelBytes, 4), Put(2835, 4), Put(2835, 4), Put(0, 4), Put(0, 4);
+  Put(Last, 4);
+  const HANDLE File = CreateFileW(ToUtf16(Name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  LARGE_INTEGER At{};
+  At.QuadPart = LONGLONG(54 + PixelBytes - 4);
+  DWORD Put1 = 0, Put2 = 0;
+  const bool Written = File != INVALID_HANDLE_VALUE &&
+                       WriteFile(File, Head.data(), 54, &Put1, nullptr) &&
+                       SetFilePointerEx(File, At, nullptr, FILE_BEGIN) &&
+                       WriteFile(File, Head.data() + 54, 4, &Put2, nullptr) && Put1 + Put2 == 58;
+  return File != INVALID_HANDLE_VALUE && CloseHandle(File) && Written;
+}
+
+// As large as on Linux: 400 000 000 pixels and 1.6 GB of pixel bytes load, read to the last
+// byte; one row more is the system's out-of-memory error.
+TEST_F(Win32Files, PictureAtTheCapsLoads) {
+  const std::string Name = Dir + "caps.bmp";
+  ASSERT_TRUE(WriteLargePicture(Name, 20000, 20000, 0x44332211));
+  {
+    TBitmap B;
+    LoadBmpFromFile(Name, B);
+    ASSERT_EQ(B.BitsSize(), TBitmap::MaxPixelBytes);
+    EXPECT_EQ(B.Width() * std::int64_t(B.Height()), std::int64_t(TBitmap::MaxPixels));
+    const std::uint8_t* Last = B.ScanLine(0) + 4 * 19999;
+    EXPECT_EQ(TBytes(Last, Last + 4), (TBytes{0x11, 0x22, 0x33, 0x44}));
+    EXPECT_EQ(B.ScanLine(19999)[0], 0);
+  }
+  ASSERT_TRUE(WriteLargePicture(Name, 20000, 20001, 0));
+  EXPECT_EQ(LoadMessage(Name), OutOfMemoryMessage());
+}
+
 // How a case prepares the name it loads and saves: nothing, a folder, a picture, a read-only
 // picture, or a picture that another handle holds without sharing.
 enum class TSetup { None, Folder, Picture, ReadOnly, HeldUnshared };
