@@ -58,6 +58,13 @@ TEST_F(Win32SafeSave, NewFileIsPlainAndAlone) {
       << "the temporary file's hiding goes before it takes the name";
 }
 
+// The temporary name beside it must still fit within a name's 255 characters.
+TEST_F(Win32SafeSave, LongestNameIsSaved) {
+  const std::string Name = std::string(251, 'n') + ".bmp";
+  Saved(Name);
+  EXPECT_EQ(FolderNames(Dir), std::vector<std::string>{Name});
+}
+
 TEST_F(Win32SafeSave, ExistingFileIsReplaced) {
   const std::string Name = Saved("a.bmp", 1);
   const TBytes Before = ReadFileBytes(Name);
