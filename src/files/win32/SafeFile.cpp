@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 #include <windows.h>
 
 // windows.h names ReplaceFileW so too; here it means the program's own.
@@ -17,6 +18,8 @@ constexpr std::size_t MaxChunk = std::size_t(8) << 20;
 // The temporary files of a save end so, and are hidden; the next save in the folder removes
 // any that a save ended before it could.
 constexpr wchar_t TempSuffix[] = L".brightness-save";
+// The temporary name keeps this much of the target's name, so that it stays within 255.
+constexpr std::size_t MaxTempStem = 200;
 // Attributes that SetFileAttributesW can give back.
 constexpr DWORD SettableAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
@@ -112,7 +115,7 @@ public:
   explicit TWrittenFile(const std::wstring& Target) {
     const std::wstring Folder = FolderOf(Target);
     RemoveLeftovers(Folder);
-    const std::wstring Stem = Folder + L"." + Target.substr(Folder.size()) + L".";
+    const std::wstring Stem = Folder + L"." + Target.substr(Folder.size(), MaxTempStem) + L".";
     // The clock and the process tell saves apart; a name taken already is tried again.
     std::uint64_t Seed = GetTickCount64() ^ (std::uint64_t(GetCurrentProcessId()) << 32);
     for (int Attempt = 0; Attempt < 100; ++Attempt) {
@@ -181,6 +184,39 @@ private:
   std::wstring FName;
 };
 
+bool MoveTo(HANDLE File, std::uint64_t Position) {
+  LARGE_INTEGER At{};
+  At.QuadPart = LONGLONG(Position);
+  return SetFilePointerEx(File, At, nullptr, FILE_BEGIN);
+}
+
+// Reserves the disk space for Bytes without touching the file's first OldSize bytes. Where the
+// system cannot allocate ahead (Wine has no FileAllocationInfo), zeros written past the old end
+// take the space; a failure cuts the file back to its old length.
+bool Reserve(HANDLE File, LARGE_INTEGER OldSize, std::uint64_t Bytes) {
+  FILE_ALLOCATION_INFO Allocation{};
+  Allocation.AllocationSize.QuadPart = LONGLONG(Bytes);
+  if (SetFileInformationByHandle(File, FileAllocationInfo, &Allocation, sizeof Allocation))
+    return true;
+  if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED ||
+      !MoveTo(File, std::uint64_t(OldSize.QuadPart)))
+    return false;
+  static const std::vector<std::uint8_t> Zeros(MaxChunk);
+  THandleOutput Output(File);
+  try {
+    for (std::uint64_t Left = Bytes - std::uint64_t(OldSize.QuadPart); Left > 0;) {
+      const std::size_t Count = std::size_t(std::min<std::uint64_t>(Left, Zeros.size()));
+      Output.Write(Zeros.data(), Count);
+      Left -= Count;
+    }
+    return true;
+  } catch (const Exception&) {
+    MoveTo(File, std::uint64_t(OldSize.QuadPart));
+    SetEndOfFile(File);
+    return false;
+  }
+}
+
 // Writes over the open file itself, which keeps everything it has but the bytes.
 void WriteInPlace(HANDLE File, const std::function<void(TBmpOutput&)>& Write) {
   LARGE_INTEGER OldSize{};
@@ -189,18 +225,13 @@ void WriteInPlace(HANDLE File, const std::function<void(TBmpOutput&)>& Write) {
   TCountingOutput Counter;
   Write(Counter);
   // A full disk fails here, before the first old byte is overwritten.
-  if (Counter.Bytes > std::uint64_t(OldSize.QuadPart)) {
-    FILE_ALLOCATION_INFO Allocation{};
-    Allocation.AllocationSize.QuadPart = LONGLONG(Counter.Bytes);
-    if (!SetFileInformationByHandle(File, FileAllocationInfo, &Allocation, sizeof Allocation))
-      WriteError();
-  }
+  if (Counter.Bytes > std::uint64_t(OldSize.QuadPart) && !Reserve(File, OldSize, Counter.Bytes))
+    WriteError();
+  if (!MoveTo(File, 0))
+    WriteError();
   THandleOutput Output(File);
   Write(Output);
-  LARGE_INTEGER End{};
-  End.QuadPart = LONGLONG(Counter.Bytes);
-  if (!SetFilePointerEx(File, End, nullptr, FILE_BEGIN) || !SetEndOfFile(File) ||
-      !FlushFileBuffers(File))
+  if (!MoveTo(File, Counter.Bytes) || !SetEndOfFile(File) || !FlushFileBuffers(File))
     WriteError();
 }
 

@@ -218,6 +218,27 @@ TEST_F(FullDisk, FileWrittenInPlaceFailsBeforeItChanges) {
   EXPECT_EQ(ReadFileBytes(Name), Before) << "the space is reserved before the first byte changes";
 }
 
+// A folder that refuses new files and holds an empty picture.bmp: scripts/test-windows makes one
+// and names it in BRIGHTNESS_REFUSING_FOLDER.
+TEST_F(Win32SafeSave, FileInAFolderThatRefusesNewFilesIsWrittenInPlace) {
+  const char* Named = std::getenv("BRIGHTNESS_REFUSING_FOLDER");
+  if (!Named || !*Named) {
+    if (TestSupport::UnderCi())
+      FAIL() << "BRIGHTNESS_REFUSING_FOLDER names no folder under CI";
+    GTEST_SKIP() << "needs a folder that refuses new files, which scripts/test-windows makes";
+  }
+  const std::string Refusing = std::string(Named) + "/";
+  for (const int Seed : {1, 2}) {
+    const TBitmap Bitmap = Picture(2 + Seed, 3, std::uint8_t(Seed));
+    SaveBmpToFile(Bitmap, Dir + "expected.bmp");
+    EXPECT_EQ(SaveMessage(Refusing + "picture.bmp", Bitmap), "saved");
+    EXPECT_EQ(ReadFileBytes(Refusing + "picture.bmp"), ReadFileBytes(Dir + "expected.bmp"));
+  }
+  EXPECT_EQ(SaveMessage(Refusing + "new.bmp", Picture(2, 2, 1)),
+            "Cannot create file " + Refusing + "new.bmp");
+  EXPECT_EQ(FolderNames(Refusing), std::vector<std::string>{"picture.bmp"});
+}
+
 // The size of the temporary file a save in Dir writes, or 0 while there is none.
 std::uint64_t TemporaryFileSize(const std::string& Dir) {
   WIN32_FIND_DATAW Found{};
