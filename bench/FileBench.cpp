@@ -7,6 +7,7 @@
 #include "BenchLabels.h"
 #include "BmpWriter.h"
 #include "Brightness.h"
+#include "FileFloor.h"
 #include "MemoryBmp.h"
 #include "Picture.h"
 #include "Remap.h"
@@ -18,12 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -38,12 +35,7 @@ constexpr TFileSize Size400MP{20000, 20000};
 // The folder the benchmark's files live in, removed when the program ends.
 class TBenchFiles {
 public:
-  TBenchFiles() {
-    std::string Template = (std::filesystem::temp_directory_path() / "filebench-XXXXXX").string();
-    if (!::mkdtemp(Template.data()))
-      std::abort();
-    FDir = Template;
-  }
+  TBenchFiles() : FDir(FileFloor::MakeFolder("filebench-")) {}
   ~TBenchFiles() { std::filesystem::remove_all(FDir); }
   // A 24-bit file of Size, written on first use.
   std::string Source(const TFileSize& Size) const {
@@ -89,19 +81,7 @@ void Load(benchmark::State& State) {
 
 // The whole file into a fresh buffer of the kind a bitmap holds its pixels in.
 void ReadInto(const std::string& Name, TPixelBuffer& Buffer) {
-  const int Fd = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat Status {};
-  ::fstat(Fd, &Status);
-  const auto Size = std::size_t(Status.st_size);
-  Buffer.Allocate(Size);
-  std::size_t Done = 0;
-  while (Done < Size) {
-    const ssize_t Got = ::read(Fd, Buffer.Data() + Done, Size - Done);
-    if (Got <= 0)
-      break;
-    Done += std::size_t(Got);
-  }
-  ::close(Fd);
+  FileFloor::ReadInto(Name, Buffer);
   benchmark::DoNotOptimize(Buffer.Data());
 }
 
@@ -137,15 +117,6 @@ void ReadFresh(benchmark::State& State) {
   SetBytes(State, Size400MP);
 }
 
-// The flush every save ends with: the file's bytes, then the folder that names it.
-void FlushLikeSave(int Fd, const std::string& Name) {
-  ::fsync(Fd);
-  ::close(Fd);
-  const int Dir = ::open(std::filesystem::path(Name).parent_path().c_str(), O_RDONLY | O_CLOEXEC);
-  ::fsync(Dir);
-  ::close(Dir);
-}
-
 // The adjusted picture as the window holds it, its rows put through the table as they are saved.
 void Save(benchmark::State& State, TFileSize Size) {
   TPicture Source, Adjusted;
@@ -167,25 +138,16 @@ void WriteFile(benchmark::State& State, TFileSize Size) {
   Picture.LoadFromFile(Name);
   const TBitmap& Bitmap = Picture.Bitmap();
   const std::size_t HeadBytes = std::filesystem::file_size(Name) - Bitmap.BitsSize();
-  std::vector<std::uint8_t> Head(HeadBytes);
-  const int In = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (::read(In, Head.data(), HeadBytes) != ssize_t(HeadBytes))
+  const std::vector<std::uint8_t> Head = FileFloor::ReadHead(Name, HeadBytes);
+  if (Head.size() != HeadBytes)
     State.SkipWithError("the source file cannot be read");
-  ::close(In);
-  const auto WriteAll = [](int Fd, const std::uint8_t* Data, std::size_t Count) {
-    for (std::size_t Done = 0; Done < Count;) {
-      const ssize_t Put = ::write(Fd, Data + Done, Count - Done);
-      if (Put <= 0)
-        return;
-      Done += std::size_t(Put);
-    }
-  };
   for (auto _ : State) {
-    ::unlink(Files().Plain().c_str());
-    const int Fd = ::open(Files().Plain().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    WriteAll(Fd, Head.data(), Head.size());
-    WriteAll(Fd, Bitmap.Bits(), Bitmap.BitsSize());
-    FlushLikeSave(Fd, Files().Plain());
+    FileFloor::TPlainFile Plain(Files().Plain());
+    if (!Plain.Write(Head.data(), Head.size()) || !Plain.Write(Bitmap.Bits(), Bitmap.BitsSize()) ||
+        !Plain.FlushAndClose()) {
+      State.SkipWithError("the plain file cannot be written");
+      break;
+    }
   }
   SetBytes(State, Size);
   std::filesystem::remove(Files().Plain());

@@ -2,6 +2,7 @@
 // box has in the dialog as it first opens, for a 1 MP, a 100 MP and a 400 MP 24-bit file. The
 // files are in the page cache, as a file just picked in a folder listing usually is.
 
+#include "FileFloor.h"
 #include "Picture.h"
 
 #include <benchmark/benchmark.h>
@@ -9,11 +10,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -52,25 +51,19 @@ void WritePicture(const std::string& FileName, int Width, int Height) {
   std::vector<std::uint8_t> Rows(Stride * Distinct);
   for (std::size_t I = 0; I < Rows.size(); ++I)
     Rows[I] = static_cast<std::uint8_t>(I * 131 + I / Stride * 17 + 7);
-  const int Fd = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  bool Written = Fd >= 0 && ::write(Fd, Header.data(), Header.size()) == ssize_t(Header.size());
-  for (int Y = 0; Written && Y < Height; Y += Distinct) {
-    const std::size_t Bytes = std::size_t(Stride) * std::size_t(std::min(Distinct, Height - Y));
-    Written = ::write(Fd, Rows.data(), Bytes) == ssize_t(Bytes);
-  }
-  if (Fd < 0 || ::close(Fd) != 0 || !Written)
+  FileFloor::TPlainFile File(FileName);
+  bool Written = File.Write(Header.data(), Header.size());
+  for (int Y = 0; Written && Y < Height; Y += Distinct)
+    Written =
+        File.Write(Rows.data(), std::size_t(Stride) * std::size_t(std::min(Distinct, Height - Y)));
+  if (!Written || !File.FlushAndClose())
     std::abort();
 }
 
 // The benchmark's files, made on first use and removed when the program ends.
 class TPreviewFiles {
 public:
-  TPreviewFiles() {
-    std::string Template =
-        (std::filesystem::temp_directory_path() / "previewbench-XXXXXX").string();
-    if (!::mkdtemp(Template.data()))
-      std::abort();
-    FDir = Template;
+  TPreviewFiles() : FDir(FileFloor::MakeFolder("previewbench-")) {
     for (const TPreviewSize& S : Sizes)
       WritePicture(File(S), S.Width, S.Height);
   }

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -126,17 +126,8 @@ inline TOutcome LoadBytes(const std::vector<std::uint8_t>& Data,
   return Out;
 }
 
-// The message the system gives for a bitmap too large to make.
-inline std::string OutOfMemoryMessage() {
-  try {
-    RaiseOSError(ENOMEM);
-  } catch (const Exception& E) {
-    return E.Message();
-  }
-}
-
 inline std::vector<std::uint8_t> ReadFileBytes(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
+  std::ifstream In(std::filesystem::path(std::u8string(Path.begin(), Path.end())), std::ios::binary);
   return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
 }
 
