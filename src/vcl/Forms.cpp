@@ -2,7 +2,6 @@
 
 #include "WidgetHandle.h"
 
-#include <cerrno>
 #include <exception>
 #include <new>
 
@@ -38,7 +37,7 @@ void TApplication::HandleException(TObject*) {
   } catch (const Exception& E) {
     ShowException(E);
   } catch (const std::bad_alloc&) {
-    ShowException(Exception(OSErrorMessage(ENOMEM)));
+    ShowException(Exception(OutOfMemoryMessage()));
   } catch (const std::exception& E) {
     ShowException(Exception(*E.what() ? E.what() : UnknownErrorMessage));
   } catch (...) {
