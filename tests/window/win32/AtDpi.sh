@@ -5,6 +5,8 @@ set -euo pipefail
 dpi=$1
 shift
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/brightness-dpi.XXXXXX")
+# The test program reads the density it was started for.
+export BRIGHTNESS_TEST_DPI=$dpi
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 finish() {
   wineserver -k 2>/dev/null || true

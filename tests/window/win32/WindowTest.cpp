@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -259,6 +260,26 @@ TEST_F(WindowTest, Frame) {
     EXPECT_EQ(Style & Bit, Bit);
   EXPECT_FALSE(IsZoomed(Form) || IsIconic(Form));
   EXPECT_EQ(Application->MainForm(), static_cast<TForm*>(Form1));
+}
+
+// The screen's density as the test was started for (AtDpi.sh), and the client area it gives: the
+// 96 dpi figures scaled, each rounded to the nearest pixel, halves away from zero.
+TEST_F(WindowTest, ClientAreaAtTheScreensDensity) {
+  const char* Wanted = std::getenv("BRIGHTNESS_TEST_DPI");
+  const int Density = Wanted ? std::atoi(Wanted) : 96;
+  ASSERT_EQ(Dpi(), Density);
+  struct {
+    int Dpi, Width, Height;
+  } const Sizes[] = {{96, 686, 355}, {120, 858, 444}, {144, 1029, 533}, {192, 1372, 710}};
+  RECT Client;
+  GetClientRect(WindowOf(*Form1), &Client);
+  for (const auto& Size : Sizes)
+    if (Size.Dpi == Density) {
+      EXPECT_EQ(Client.right, Size.Width);
+      EXPECT_EQ(Client.bottom, Size.Height);
+      return;
+    }
+  ADD_FAILURE() << "no figures for " << Density << " dpi";
 }
 
 struct TControlRow {
