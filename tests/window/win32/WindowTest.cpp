@@ -409,6 +409,87 @@ TEST_F(WindowTest, ResizingKeepsTheStripAndTheLeftPane) {
   EXPECT_EQ(Form1->ClientHeight.Get(), 355);
 }
 
+// A picture of four quadrants, each a colour of its own, and the colour a view shows at X, Y.
+COLORREF Quadrant(int X, int Y, int Width, int Height) {
+  const bool Right = X >= Width / 2, Bottom = Y >= Height / 2;
+  return Bottom ? (Right ? RGB(250, 10, 10) : RGB(10, 250, 10))
+                : (Right ? RGB(10, 10, 250) : RGB(120, 120, 120));
+}
+
+COLORREF ShownAt(HWND View, int X, int Y) {
+  HDC Dc = GetDC(View);
+  const COLORREF Colour = GetPixel(Dc, X, Y);
+  ReleaseDC(View, Dc);
+  return Colour;
+}
+
+// Both views draw their picture at natural size, centred by truncating division and clipped: a
+// picture smaller than the view, one wider and higher, and one wider only; the adjusted view
+// through the brightness table, the source as stored, either depth of rows.
+TEST_F(WindowTest, ViewsDrawCentredAndClipped) {
+  struct {
+    int Width, Height, BitCount;
+  } const Pictures[] = {{101, 51, 24}, {801, 601, 24}, {1201, 31, 24}, {99, 77, 32}, {700, 500, 8}};
+  for (const auto& Size : Pictures) {
+    SCOPED_TRACE(std::to_string(Size.Width) + "x" + std::to_string(Size.Height) + "x" +
+                 std::to_string(Size.BitCount));
+    TBitmap& Bitmap = Form1->Image1->Picture->Bitmap();
+    Bitmap.SetSize(Size.Width, Size.Height, Size.BitCount);
+    if (Size.BitCount == 8) {
+      Bitmap.Palette.assign(256, {});
+      for (int I = 0; I < 4; ++I) {
+        const COLORREF C = Quadrant(I % 2 ? Size.Width : 0, I / 2 ? Size.Height : 0, Size.Width,
+                                    Size.Height);
+        Bitmap.Palette[std::size_t(I)] = {GetBValue(C), GetGValue(C), GetRValue(C), 0};
+      }
+    }
+    for (int Y = 0; Y < Size.Height; ++Y)
+      for (int X = 0; X < Size.Width; ++X) {
+        std::uint8_t* P = Bitmap.ScanLine(Y) + X * Size.BitCount / 8;
+        const COLORREF C = Quadrant(X, Y, Size.Width, Size.Height);
+        if (Size.BitCount == 8)
+          *P = std::uint8_t((X >= Size.Width / 2 ? 1 : 0) + (Y >= Size.Height / 2 ? 2 : 0));
+        else {
+          P[0] = GetBValue(C);
+          P[1] = GetGValue(C);
+          P[2] = GetRValue(C);
+        }
+      }
+    Form1->Image1->Picture->Changed();
+    Form1->TrackBar1->Position = 0;
+    Form1->AdjustBrightness();
+    Form1->TrackBar1->Position = 5;
+    for (const char* Name : {"Image1", "Image2"}) {
+      SCOPED_TRACE(Name);
+      const int Offset = std::string(Name) == "Image2" ? 5 : 0;
+      HWND View = Window(Name);
+      RedrawWindow(View, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      Settle();
+      RECT R;
+      GetClientRect(View, &R);
+      const int Left = (R.right - Size.Width) / 2, Top = (R.bottom - Size.Height) / 2;
+      // The first and last pixels that show of each quadrant's corner, inside the view.
+      const int X0 = std::max(Left, 0), X1 = std::min(Left + Size.Width, int(R.right)) - 1;
+      const int Y0 = std::max(Top, 0), Y1 = std::min(Top + Size.Height, int(R.bottom)) - 1;
+      for (const POINT P : {POINT{X0, Y0}, POINT{X1, Y0}, POINT{X0, Y1}, POINT{X1, Y1}}) {
+        const COLORREF Want = Quadrant(P.x - Left, P.y - Top, Size.Width, Size.Height);
+        EXPECT_EQ(ShownAt(View, P.x, P.y),
+                  RGB(std::min(GetRValue(Want) + Offset, 255), std::min(GetGValue(Want) + Offset, 255),
+                      std::min(GetBValue(Want) + Offset, 255)))
+            << P.x << "," << P.y;
+      }
+      // Around a smaller picture, the pane's background.
+      if (Left > 0) {
+        EXPECT_EQ(ShownAt(View, Left - 1, Y0), GetSysColor(COLOR_BTNFACE));
+      }
+      if (Top > 0) {
+        EXPECT_EQ(ShownAt(View, X0, Top - 1), GetSysColor(COLOR_BTNFACE));
+      }
+    }
+  }
+  Form1->TrackBar1->Position = 0;
+}
+
 // Load, a cancelled Load, the slider's keys and Save, as the state table has them.
 TEST_F(WindowTest, Commands) {
   const std::filesystem::path Source = Folder / L"灰色.bmp", Saved = Folder / L"saved.bmp";
