@@ -10,6 +10,7 @@
 
 #include <commctrl.h>
 #include <dlgs.h>
+#include <oleacc.h>
 
 #include <gtest/gtest.h>
 
@@ -280,6 +281,70 @@ TEST_F(WindowTest, ClientAreaAtTheScreensDensity) {
       return;
     }
   ADD_FAILURE() << "no figures for " << Density << " dpi";
+}
+
+// What a screen reader reads from a window's accessible object, through MSAA from the window.
+struct TAccessibleTexts {
+  std::wstring Name, Description;
+  bool Unavailable = false;
+};
+
+TAccessibleTexts AccessibleTextsOf(HWND Window) {
+  // mingw's oleacc library gives a wrong IID_IAccessible; this is the interface's own.
+  constexpr IID AccessibleIid = {
+      0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+  TAccessibleTexts Texts;
+  IAccessible* Object = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(Window, DWORD(OBJID_CLIENT), AccessibleIid,
+                                        reinterpret_cast<void**>(&Object))))
+    return Texts;
+  VARIANT Self;
+  VariantInit(&Self);
+  Self.vt = VT_I4;
+  Self.lVal = CHILDID_SELF;
+  BSTR Text = nullptr;
+  if (SUCCEEDED(Object->get_accName(Self, &Text)) && Text)
+    Texts.Name = Text;
+  SysFreeString(Text);
+  Text = nullptr;
+  if (SUCCEEDED(Object->get_accDescription(Self, &Text)) && Text)
+    Texts.Description = Text;
+  SysFreeString(Text);
+  VARIANT State;
+  VariantInit(&State);
+  if (SUCCEEDED(Object->get_accState(Self, &State)) && State.vt == VT_I4)
+    Texts.Unavailable = (State.lVal & STATE_SYSTEM_UNAVAILABLE) != 0;
+  Object->Release();
+  return Texts;
+}
+
+// The two views and the slider carry the names a screen reader reads on Linux; the buttons speak
+// for themselves; states are Windows'.
+TEST_F(WindowTest, AccessibleNames) {
+  CoInitialize(nullptr);
+  struct {
+    const char* Control;
+    const wchar_t* Name;
+    const wchar_t* Description;
+    bool Unavailable;
+  } const Rows[] = {
+      {"Image1", L"Source picture", L"The source picture, as loaded from the file", false},
+      {"Image2", L"Adjusted picture",
+       L"The adjusted picture: the source with the slider's brightness applied", false},
+      {"TrackBar1", L"Brightness", nullptr, true},
+      {"Button1", L"Load", nullptr, false},
+      {"Button2", L"Save", nullptr, true},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Control);
+    const TAccessibleTexts Texts = AccessibleTextsOf(Window(Row.Control));
+    EXPECT_EQ(Texts.Name, Row.Name);
+    if (Row.Description) {
+      EXPECT_EQ(Texts.Description, Row.Description);
+    }
+    EXPECT_EQ(Texts.Unavailable, Row.Unavailable);
+  }
+  CoUninitialize();
 }
 
 struct TControlRow {
