@@ -9,8 +9,9 @@
 #include <commctrl.h>
 #include <dlgs.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 

@@ -4,7 +4,7 @@
 #include "Forms.h"
 #include "WideText.h"
 
-#include <cstdlib>
+#include <cwchar>
 
 namespace {
 
