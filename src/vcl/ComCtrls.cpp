@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSlider>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -67,6 +68,20 @@ protected:
     Event->accept();
   }
 
+  // A Windows track bar moves a wheel turned up as Up, by one line a notch; Qt's slider would
+  // move toward its maximum, by several lines.
+  void wheelEvent(QWheelEvent* Event) override {
+    const QPoint Delta = Event->angleDelta();
+    FWheelTurned += Delta.y() != 0 ? Delta.y() : Delta.x();
+    for (; FWheelTurned >= QWheelEvent::DefaultDeltasPerStep;
+         FWheelTurned -= QWheelEvent::DefaultDeltasPerStep)
+      triggerAction(SliderSingleStepSub);
+    for (; FWheelTurned <= -QWheelEvent::DefaultDeltasPerStep;
+         FWheelTurned += QWheelEvent::DefaultDeltasPerStep)
+      triggerAction(SliderSingleStepAdd);
+    Event->accept();
+  }
+
   bool event(QEvent* Event) override {
     const bool Press = Event->type() == QEvent::MouseButtonPress &&
                        static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton;
@@ -92,6 +107,7 @@ private:
   TTrackBar& FOwner;
   bool FActionPending = false;
   bool FMouseDown = false;
+  int FWheelTurned = 0; // eighths of a degree not yet moved
 };
 
 // A slider to a screen reader, whose value it reads and sets; setting it is a move by the user.

@@ -12,12 +12,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 
@@ -161,6 +165,60 @@ private:
   bool FSyncing = false;
 };
 
+// Fits the detail view's columns to the first folder it lists, as Qt sizes them for sample texts
+// that a folder's sizes, types and dates outgrow: no column narrower than Qt made it or than its
+// longest entry, except Name, which needs its longest only up to Qt's width and takes the room
+// left. The dialog grows, within the screen, until the view shows them all.
+class TFittedColumns : public QObject {
+public:
+  TFittedColumns(QFileDialog& Dialog, const TFileDialogParts& Parts)
+      : QObject(&Dialog), FDialog(Dialog), FView(*Parts.Details), FModel(*Parts.Model) {
+    connect(&FModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& Path) {
+      if (FModel.index(Path) == FView.rootIndex()) {
+        disconnect(&FModel, nullptr, this, nullptr);
+        Fit();
+      }
+    });
+  }
+
+private:
+  void Fit() {
+    QHeaderView& Header = *FView.header();
+    const int NameColumn = 0;
+    const int QtName = Header.sectionSize(NameColumn);
+    FView.resizeColumnToContents(NameColumn);
+    const int Name = std::min(Header.sectionSize(NameColumn), QtName);
+    int Others = 0;
+    for (int Column = NameColumn + 1; Column < Header.count(); ++Column) {
+      if (Header.isSectionHidden(Column))
+        continue;
+      const int QtWidth = Header.sectionSize(Column);
+      FView.resizeColumnToContents(Column);
+      Header.resizeSection(Column, std::max(Header.sectionSize(Column), QtWidth));
+      Others += Header.sectionSize(Column);
+    }
+    const QRect Area = FDialog.screen()->availableGeometry();
+    const int Widest = Area.width() - (FDialog.frameGeometry().width() - FDialog.width());
+    // Part of the room a wider dialog gains goes to its other children, so it grows in turns.
+    for (int Turn = 0; Turn < 3; ++Turn) {
+      const int Missing = Name + Others - FView.viewport()->width();
+      const int Width = std::min(FDialog.width() + Missing, Widest);
+      if (Missing <= 0 || Width <= FDialog.width())
+        break;
+      const int Left = FDialog.x() - (Width - FDialog.width()) / 2;
+      FDialog.resize(Width, FDialog.height());
+      FDialog.move(
+          std::clamp(Left, Area.left(), Area.right() + 1 - FDialog.frameGeometry().width()),
+          FDialog.y());
+    }
+    Header.resizeSection(NameColumn, std::max(Name, FView.viewport()->width() - Others));
+  }
+
+  QFileDialog& FDialog;
+  QTreeView& FView;
+  QFileSystemModel& FModel;
+};
+
 // Qt's file dialog, confirming the file that its name field names.
 class TNameDialog : public QFileDialog {
 public:
@@ -172,6 +230,7 @@ public:
     if (!Parts.Missing().isEmpty())
       return false;
     FTyped = new TTypedName(*this, Parts);
+    new TFittedColumns(*this, Parts);
     return true;
   }
 
@@ -263,9 +322,9 @@ bool TOpenDialog::Execute() {
   if (Confirmed.isEmpty())
     return false;
   FileName = QFile::encodeName(Confirmed).toStdString();
-  // Names are matched as the platform's file system does, without regard to the extension's case.
-  if (!Saving())
-    FileName = MatchExtensionCase(FileName, DefaultExt);
+  // Names are matched as the platform's file system does, without regard to the extension's case,
+  // so that Load and Save of one typed name reach one file.
+  FileName = MatchExtensionCase(FileName, DefaultExt);
   return true;
 }
 
