@@ -62,9 +62,9 @@ bool TOpenDialog::Execute() {
   if (!Confirmed || !Typed[0])
     return false;
   FileName = ToUtf8(Typed.data());
-  // Names are matched as the platform's file system does, without regard to the extension's case.
-  if (!Saving())
-    FileName = MatchExtensionCase(FileName, DefaultExt);
+  // Names are matched without regard to the extension's case, so that Load and Save of one typed
+  // name reach one file, as on Linux.
+  FileName = MatchExtensionCase(FileName, DefaultExt);
   return true;
 }
 
