@@ -16,8 +16,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -49,8 +49,8 @@ void Compare(const char* FloorName, const std::function<void()>& Floor, const ch
     Ratios.push_back(Cases.back() / Floors.back());
   }
   std::printf("%-16s %8.3f ms\n%-16s %8.3f ms\n%s / %s = %.2f (goal %s)\n", FloorName,
-              MedianOf(Floors), CaseName, MedianOf(Cases), CaseName, FloorName,
-              MedianOf(Ratios), Goal);
+              MedianOf(Floors), CaseName, MedianOf(Cases), CaseName, FloorName, MedianOf(Ratios),
+              Goal);
 }
 
 // Counts the paints that reach a window.

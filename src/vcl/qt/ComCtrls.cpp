@@ -142,6 +142,7 @@ TTrackBar::TTrackBar(TComponent* AOwner) : TWinControl(AOwner) {
   auto* Slider = new TTrackBarWidget(*this);
   SetHandle(std::make_unique<TWidgetHandle>(Slider));
   ApplyRange();
+  KeepPositionInRange();
   Slider->setSingleStep(FLineSize);
   Slider->setPageStep(FPageSize);
   ApplyTicks();
@@ -153,38 +154,10 @@ static QSlider* SliderOf(const TTrackBar& TrackBar) {
 
 void TTrackBar::ApplyRange() {
   SliderOf(*this)->setRange(FMin, FMax);
-  const int Clamped = std::clamp(FPosition, FMin, FMax);
-  SliderOf(*this)->setValue(Clamped);
-  if (Clamped != FPosition) {
-    FPosition = Clamped;
-    Changed();
-  }
 }
 
-void TTrackBar::SetMin(int Value) {
-  FMin = Value;
-  FMax = std::max(FMax, FMin);
-  ApplyRange();
-}
-
-void TTrackBar::SetMax(int Value) {
-  FMax = Value;
-  FMin = std::min(FMin, FMax);
-  ApplyRange();
-}
-
-void TTrackBar::SetPosition(int Value) {
-  Value = std::clamp(Value, FMin, FMax);
-  if (Value == FPosition)
-    return;
-  FPosition = Value;
-  SliderOf(*this)->setValue(Value);
-  Changed();
-}
-
-void TTrackBar::SetFrequency(int Value) {
-  FFrequency = Value;
-  ApplyTicks();
+void TTrackBar::ApplyPosition() {
+  SliderOf(*this)->setValue(FPosition);
 }
 
 void TTrackBar::SetLineSize(int Value) {
@@ -195,16 +168,6 @@ void TTrackBar::SetLineSize(int Value) {
 void TTrackBar::SetPageSize(int Value) {
   FPageSize = Value;
   SliderOf(*this)->setPageStep(Value);
-}
-
-void TTrackBar::SetTickMarks(TTickMark Value) {
-  FTickMarks = Value;
-  ApplyTicks();
-}
-
-void TTrackBar::SetTickStyle(TTickStyle Value) {
-  FTickStyle = Value;
-  ApplyTicks();
 }
 
 void TTrackBar::SetOrientation(TTrackBarOrientation Value) {
@@ -234,11 +197,6 @@ void TTrackBar::ApplyTicks() {
   }
 }
 
-void TTrackBar::Changed() {
-  if (OnChange)
-    OnChange(this);
-}
-
 void TTrackBar::UserScrolled() {
   FPosition = SliderOf(*this)->value();
   const TNotifyEvent Event = OnChange;
@@ -250,35 +208,4 @@ void TTrackBar::UserScrolled() {
     static_cast<TTrackBarWidget*>(SliderOf(*this))->StopTracking();
     Application->HandleException(this);
   }
-}
-
-bool TTrackBar::ReadProperty(const TPropertyReader& Reader) {
-  const std::string& Property = Reader.Name();
-  if (Property == "Min")
-    SetMin(Reader.AsInteger());
-  else if (Property == "Max")
-    SetMax(Reader.AsInteger());
-  else if (Property == "Position")
-    SetPosition(Reader.AsInteger());
-  else if (Property == "Frequency")
-    SetFrequency(Reader.AsInteger());
-  else if (Property == "LineSize")
-    SetLineSize(Reader.AsInteger());
-  else if (Property == "PageSize")
-    SetPageSize(Reader.AsInteger());
-  else if (Property == "SelStart")
-    SetSelStart(Reader.AsInteger());
-  else if (Property == "SelEnd")
-    SetSelEnd(Reader.AsInteger());
-  else if (Property == "TickMarks")
-    SetTickMarks(Reader.AsEnum<TTickMark>());
-  else if (Property == "TickStyle")
-    SetTickStyle(Reader.AsEnum<TTickStyle>());
-  else if (Property == "Orientation")
-    SetOrientation(Reader.AsEnum<TTrackBarOrientation>());
-  else if (Property == "OnChange")
-    OnChange = Reader.AsNotifyEvent();
-  else
-    return TWinControl::ReadProperty(Reader);
-  return true;
 }

@@ -287,10 +287,6 @@ TFileDialogParts FindFileDialogParts(const QFileDialog& Dialog) {
   return Parts;
 }
 
-TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
-
-void TOpenDialog::DoShow(TFileDialogWindow&) {}
-
 bool TOpenDialog::Execute() {
   TNameDialog Dialog(OwnerWindow(Owner()), QString::fromStdString(Title));
   // Qt's own dialog runs alike on every desktop, and under a bare X server.
@@ -325,20 +321,5 @@ bool TOpenDialog::Execute() {
   // Names are matched as the platform's file system does, without regard to the extension's case,
   // so that Load and Save of one typed name reach one file.
   FileName = MatchExtensionCase(FileName, DefaultExt);
-  return true;
-}
-
-bool TOpenDialog::ReadProperty(const TPropertyReader& Reader) {
-  const std::string& Property = Reader.Name();
-  if (Property == "Title")
-    Title = Reader.AsString();
-  else if (Property == "Filter")
-    Filter = Reader.AsString();
-  else if (Property == "DefaultExt")
-    DefaultExt = Reader.AsString();
-  else if (Property == "FileName")
-    FileName = Reader.AsString();
-  else
-    return TComponent::ReadProperty(Reader);
   return true;
 }

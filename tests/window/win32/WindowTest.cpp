@@ -503,8 +503,8 @@ TEST_F(WindowTest, ViewsDrawCentredAndClipped) {
     if (Size.BitCount == 8) {
       Bitmap.Palette.assign(256, {});
       for (int I = 0; I < 4; ++I) {
-        const COLORREF C = Quadrant(I % 2 ? Size.Width : 0, I / 2 ? Size.Height : 0, Size.Width,
-                                    Size.Height);
+        const COLORREF C =
+            Quadrant(I % 2 ? Size.Width : 0, I / 2 ? Size.Height : 0, Size.Width, Size.Height);
         Bitmap.Palette[std::size_t(I)] = {GetBValue(C), GetGValue(C), GetRValue(C), 0};
       }
     }
@@ -538,9 +538,9 @@ TEST_F(WindowTest, ViewsDrawCentredAndClipped) {
       const int Y0 = std::max(Top, 0), Y1 = std::min(Top + Size.Height, int(R.bottom)) - 1;
       for (const POINT P : {POINT{X0, Y0}, POINT{X1, Y0}, POINT{X0, Y1}, POINT{X1, Y1}}) {
         const COLORREF Want = Quadrant(P.x - Left, P.y - Top, Size.Width, Size.Height);
-        EXPECT_EQ(ShownAt(View, P.x, P.y),
-                  RGB(std::min(GetRValue(Want) + Offset, 255), std::min(GetGValue(Want) + Offset, 255),
-                      std::min(GetBValue(Want) + Offset, 255)))
+        EXPECT_EQ(ShownAt(View, P.x, P.y), RGB(std::min(GetRValue(Want) + Offset, 255),
+                                               std::min(GetGValue(Want) + Offset, 255),
+                                               std::min(GetBValue(Want) + Offset, 255)))
             << P.x << "," << P.y;
       }
       // Around a smaller picture, the pane's background.
@@ -609,7 +609,8 @@ TEST_F(WindowTest, Commands) {
   EXPECT_EQ(Written.Bitmap().ScanLine(7)[0], 15);
   EXPECT_EQ(Written.Bitmap().ScanLine(7)[2], 35);
 
-  // The open dialog opens with the name last confirmed in it; a cancel disables Save and the slider.
+  // The open dialog opens with the name last confirmed in it; a cancel disables Save and the
+  // slider.
   WithDialogs({{L"OPEN  BMP File",
                 [&](HWND D) {
                   const std::wstring Shown = TextOf(NameField(D));
@@ -639,8 +640,8 @@ TEST_F(WindowTest, ErrorBox) {
                 [&](HWND Box) {
                   Message = TextOf(GetDlgItem(Box, 0xFFFF));
                   Modal = GetWindow(Box, GW_OWNER) == Form && !IsWindowEnabled(Form);
-                  OneButton = GetDlgItem(Box, IDOK) && !GetDlgItem(Box, IDCANCEL) &&
-                              !GetDlgItem(Box, IDNO);
+                  OneButton =
+                      GetDlgItem(Box, IDOK) && !GetDlgItem(Box, IDCANCEL) && !GetDlgItem(Box, IDNO);
                   SendMessageW(Box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
                 }}},
               [] { Click("Button1"); });
@@ -659,41 +660,41 @@ TEST_F(WindowTest, PicturePane) {
   std::wstring Label, Filter, Tip;
   bool StartsDisabled = false, Enabled = false, Centred = false, Closed = false;
   int Filters = 0;
-  WithDialogs(
-      {{L"OPEN  BMP File",
-        [&](HWND D) {
-          Label = TextOf(FindItem(D, PictureLabel));
-          StartsDisabled = !IsWindowEnabled(FindItem(D, PreviewButton));
-          Tip = TooltipOf(FindItem(D, PreviewButton));
-          HWND Types = GetDlgItem(D, cmb1);
-          Filters = int(SendMessageW(Types, CB_GETCOUNT, 0, 0));
-          wchar_t Text[64] = {};
-          SendMessageW(Types, CB_GETLBTEXT, 0, LPARAM(Text));
-          Filter = Text;
-          // A folder typed and confirmed is gone into.
-          ConfirmName(D, Folder.wstring());
-        }},
-       {L"OPEN  BMP File", [&](HWND D) { EXPECT_TRUE(SelectInList(D, L"pane.bmp")); }},
-       {L"OPEN  BMP File",
-        [&](HWND D) {
-          EXPECT_EQ(TextOf(FindItem(D, PictureLabel)), L" (48x36)");
-          Enabled = IsWindowEnabled(FindItem(D, PreviewButton));
-          SendMessageW(FindItem(D, PreviewButton), BM_CLICK, 0, 0);
-          Closed = !FindWindowW(L"#32770", L"Preview");
-          Cancel(D);
-        }},
-       {L"Preview",
-        [&](HWND Preview) {
-          RECT Window;
-          GetWindowRect(Preview, &Window);
-          MONITORINFO Screen{sizeof Screen, {}, {}, 0};
-          GetMonitorInfoW(MonitorFromWindow(Preview, MONITOR_DEFAULTTONEAREST), &Screen);
-          const RECT& Area = Screen.rcWork;
-          Centred = std::abs((Window.left + Window.right) - (Area.left + Area.right)) <= 1 &&
-                    std::abs((Window.top + Window.bottom) - (Area.top + Area.bottom)) <= 1;
-          PostMessageW(Preview, WM_KEYDOWN, VK_ESCAPE, 0);
-        }}},
-      [] { Click("Button1"); });
+  WithDialogs({{L"OPEN  BMP File",
+                [&](HWND D) {
+                  Label = TextOf(FindItem(D, PictureLabel));
+                  StartsDisabled = !IsWindowEnabled(FindItem(D, PreviewButton));
+                  Tip = TooltipOf(FindItem(D, PreviewButton));
+                  HWND Types = GetDlgItem(D, cmb1);
+                  Filters = int(SendMessageW(Types, CB_GETCOUNT, 0, 0));
+                  wchar_t Text[64] = {};
+                  SendMessageW(Types, CB_GETLBTEXT, 0, LPARAM(Text));
+                  Filter = Text;
+                  // A folder typed and confirmed is gone into.
+                  ConfirmName(D, Folder.wstring());
+                }},
+               {L"OPEN  BMP File", [&](HWND D) { EXPECT_TRUE(SelectInList(D, L"pane.bmp")); }},
+               {L"OPEN  BMP File",
+                [&](HWND D) {
+                  EXPECT_EQ(TextOf(FindItem(D, PictureLabel)), L" (48x36)");
+                  Enabled = IsWindowEnabled(FindItem(D, PreviewButton));
+                  SendMessageW(FindItem(D, PreviewButton), BM_CLICK, 0, 0);
+                  Closed = !FindWindowW(L"#32770", L"Preview");
+                  Cancel(D);
+                }},
+               {L"Preview",
+                [&](HWND Preview) {
+                  RECT Window;
+                  GetWindowRect(Preview, &Window);
+                  MONITORINFO Screen{sizeof Screen, {}, {}, 0};
+                  GetMonitorInfoW(MonitorFromWindow(Preview, MONITOR_DEFAULTTONEAREST), &Screen);
+                  const RECT& Area = Screen.rcWork;
+                  Centred =
+                      std::abs((Window.left + Window.right) - (Area.left + Area.right)) <= 1 &&
+                      std::abs((Window.top + Window.bottom) - (Area.top + Area.bottom)) <= 1;
+                  PostMessageW(Preview, WM_KEYDOWN, VK_ESCAPE, 0);
+                }}},
+              [] { Click("Button1"); });
   EXPECT_EQ(Label, L"Picture:");
   EXPECT_TRUE(StartsDisabled);
   EXPECT_EQ(Tip, L"Preview");
