@@ -625,6 +625,23 @@ TEST_F(WindowTest, Commands) {
   Form1->TrackBar1->OnChange = Change;
 }
 
+// The error box's caption: the program file's name without its folder, cut at its first ".",
+// every character after the first in lower case.
+TEST(ProgramTitleTest, FollowsTheProgramFilesName) {
+  struct {
+    const char* Path;
+    const char* Title;
+  } const Rows[] = {
+      {"C:\\Program Files\\brightness\\brightness.exe", "brightness"},
+      {"C:\\Tools\\BRIGHTNESS.EXE", "Brightness"},
+      {"D:/mixed/Folder.With.Dots\\My.Tool.exe", "My"},
+      {"\\\\?\\C:\\x\\ÄRGER.exe", "Ärger"},
+      {"C:\\x\\.hidden.exe", ""},
+  };
+  for (const auto& Row : Rows)
+    EXPECT_EQ(ProgramTitle(Row.Path), Row.Title) << Row.Path;
+}
+
 // A file that is no bitmap: the system's error box, modal to the window, captioned with the
 // program's title, with the period after the message, and one OK button.
 TEST_F(WindowTest, ErrorBox) {
