@@ -199,8 +199,10 @@ class _NotRegistered(Exception):
 class Session:
     """One private X server (with openbox when asked), a fresh HOME, and at most one program."""
 
-    def __init__(self, wm=None, scale=None, home=None, env=None, screen="1280x1024x24"):
+    def __init__(self, wm=None, scale=None, home=None, env=None, screen="1280x1024x24",
+                 accessibility=True):
         self.wm = args().wm if wm is None else wm
+        self.accessibility = accessibility  # off for a program that reads no AT-SPI bus (wine)
         self.scale = scale
         self.tmp = tempfile.mkdtemp(prefix="brightness-e2e-")
         self.home = home or os.path.join(self.tmp, "home")
@@ -256,6 +258,8 @@ class Session:
             check = self.x.intern_atom("_NET_SUPPORTING_WM_CHECK")
             wait_for(lambda: self.root.get_full_property(check, X.AnyPropertyType),
                      what="openbox to manage the screen")
+        if not self.accessibility:
+            return self
         private_accessibility_bus()
         # The program looks for the accessibility bus when it starts, so the bus must be up first.
         subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
