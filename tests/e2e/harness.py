@@ -639,9 +639,10 @@ def _share_accessibility_bus():
     os.environ["BRIGHTNESS_E2E_BUS_SHARED"] = "1"
 
 
-def _run_apart(names, jobs):
+def _run_apart(names, jobs, accessibility):
     """Runs each case in a process of its own, jobs at a time; gives the exit code."""
-    _share_accessibility_bus()
+    if accessibility:
+        _share_accessibility_bus()
 
     def one(name):
         done = subprocess.run([sys.executable, os.path.abspath(sys.argv[0]), *sys.argv[1:],
@@ -662,15 +663,16 @@ def _run_apart(names, jobs):
     return SKIP if all(codes[n] == SKIP for n in names) else 0
 
 
-def run_cases(cases, run, jobs=1):
+def run_cases(cases, run, jobs=1, accessibility=True):
     """Runs run(case) for every case of a table (each with a "name"); exits 1 if any failed.
     With jobs above 1 (or --jobs), that many cases run side by side, each in a process of its
-    own with its own X server, for scripts whose cases take their time at a person's pace."""
+    own with its own X server, for scripts whose cases take their time at a person's pace;
+    accessibility=False for programs that read no accessibility bus."""
     chosen = [c for c in cases if (not args().k or args().k in c["name"])
               and (args().case is None or args().case == c["name"])]
     jobs = args().jobs or jobs
     if args().case is None and jobs > 1 and len(chosen) > 1:
-        sys.exit(_run_apart([c["name"] for c in chosen], jobs))
+        sys.exit(_run_apart([c["name"] for c in chosen], jobs, accessibility))
     failed = []
     for case in chosen:
         name = case["name"]

@@ -135,6 +135,12 @@ def size(rect):
     return (rect[2] - rect[0], rect[3] - rect[1])
 
 
+def place(node, parent):
+    """(left, top, width, height) of a window, relative to its parent's client area."""
+    return (node["window"][0] - parent["client"][0], node["window"][1] - parent["client"][1],
+            *size(node["window"]))
+
+
 def centre(node):
     """The screen point in the middle of a window's client area."""
     left, top, right, bottom = node["client"]
@@ -288,3 +294,52 @@ class WineSession(Session):
         except AssertionError:
             got = self.focused(self.window(title))["text"]
             raise AssertionError(f"typed {text!r}: the field holds {got!r}, not {expected!r}") from None
+
+
+# -- the program's window ---------------------------------------------------------------------
+
+OPEN = "OPEN  BMP File"
+SAVE = "SAVE GRAY BMP"
+
+
+def parts(tree):
+    """The main window's parts by their place: its three panels, then the controls."""
+    panes = sorted(tree["children"], key=lambda c: (c["window"][1], c["window"][0]))
+    assert len(panes) == 3, f"the window holds {len(panes)} windows, not 3:\n{dump(tree)}"
+    strip = panes[0]
+    return {"strip": strip, "left": panes[1], "right": panes[2],
+            "load": control(strip, text="Load"), "save": control(strip, text="Save"),
+            "slider": control(strip, cls="msctls_trackbar32")}
+
+
+def view_pixel(s, pane, picture_size, x, y):
+    """The screen colour of pixel (x, y) of a picture of picture_size centred in a pane's view,
+    which fills the pane inside its one-pixel bevel."""
+    left, top, right, bottom = pane["window"]
+    width, height = right - left - 2, bottom - top - 2
+    return s.grab(left + 1 + (width - picture_size[0]) // 2 + x,
+                  top + 1 + (height - picture_size[1]) // 2 + y, 1, 1).pixel(0, 0)
+
+
+def open_dialog(s, button, title):
+    """Clicks Load or Save and gives the dialog once it holds the focus."""
+    s.click(centre(parts(s.window("Form1"))[button]))
+    return s.wait_window(title)
+
+
+def confirm(s, title, name):
+    """Types name into the dialog's name field and presses Enter once; the dialog must close."""
+    s.type(name, title)
+    s.key("Return")
+    s.wait_gone(title)
+
+
+def load(s, path):
+    open_dialog(s, "load", OPEN)
+    confirm(s, OPEN, windows_path(path))
+
+
+def slider_at(s, value):
+    """The main window's tree once the slider stands at value."""
+    return s.wait_state("Form1", lambda t: parts(t)["slider"]["trackbar"]["pos"] == value,
+                        what=f"the slider at {value}")
