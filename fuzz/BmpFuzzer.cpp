@@ -12,7 +12,6 @@
 #include "MemoryBmp.h"
 #include "PixelConvert.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,8 +28,7 @@ constexpr std::uint64_t FuzzMaxPixelBytes = std::uint64_t(4) << 20;
 }
 
 bool IsReadMessage(const std::string& Message) {
-  static const std::string OutOfMemory =
-      "System Error.  Code: " + std::to_string(ENOMEM) + ".\n" + std::strerror(ENOMEM);
+  static const std::string OutOfMemory = OutOfMemoryMessage();
   return Message == "Bitmap image is not valid" || Message == "Stream read error" ||
          Message == OutOfMemory;
 }

@@ -1,23 +1,17 @@
 #include "Bitmap.h"
 
 #include "Exception.h"
+#include "PixelMemory.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 #include <utility>
 
 namespace {
 
-// Blocks this large are mapped on 2 MiB boundaries so that huge pages can back them.
+// Blocks this large come straight from the system rather than the heap.
 constexpr std::size_t MapThreshold = std::size_t(1) << 20;
-constexpr std::size_t HugePage = std::size_t(2) << 20;
-
-std::size_t RoundUp(std::size_t Value, std::size_t Unit) {
-  return (Value + Unit - 1) / Unit * Unit;
-}
 
 const TPixelStorage* TestStorage = nullptr;
 
@@ -52,7 +46,7 @@ void TPixelBuffer::Release() noexcept {
   if (FStorage)
     FStorage->Free(FData, FCapacity);
   else if (FMapped)
-    munmap(FData, FCapacity);
+    UnmapPixelBlock(FData, FCapacity);
   else
     std::free(FData);
   FData = nullptr;
@@ -68,7 +62,7 @@ void TPixelBuffer::Allocate(std::size_t Size) {
   if (TestStorage) {
     FData = TestStorage->Allocate(Size);
     if (!FData)
-      RaiseOSError(ENOMEM);
+      RaiseOutOfMemory();
     FSize = FCapacity = Size;
     FStorage = TestStorage;
     return;
@@ -76,32 +70,14 @@ void TPixelBuffer::Allocate(std::size_t Size) {
   if (Size < MapThreshold) {
     FData = static_cast<std::uint8_t*>(std::calloc(1, Size));
     if (!FData)
-      RaiseOSError(ENOMEM);
+      RaiseOutOfMemory();
     FSize = FCapacity = Size;
     return;
   }
-  // Map one huge page more than needed, then trim both ends to an aligned block.
-  const std::size_t Capacity = RoundUp(Size, HugePage);
-  void* Raw = mmap(nullptr, Capacity + HugePage, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (Raw == MAP_FAILED)
-    RaiseOSError(errno);
-  auto* Start = static_cast<std::uint8_t*>(Raw);
-  auto* Aligned =
-      reinterpret_cast<std::uint8_t*>(RoundUp(reinterpret_cast<std::uintptr_t>(Start), HugePage));
-  if (Aligned > Start)
-    munmap(Start, static_cast<std::size_t>(Aligned - Start));
-  const std::size_t Tail =
-      static_cast<std::size_t>(Start + Capacity + HugePage - (Aligned + Capacity));
-  if (Tail > 0)
-    munmap(Aligned + Capacity, Tail);
-  madvise(Aligned, Capacity, MADV_HUGEPAGE);
-  // Faulting the whole block in at once beats a fault a page on first touch; a kernel before 5.14
-  // refuses it, and the pages then come on first touch as before.
-  madvise(Aligned, Capacity, MADV_POPULATE_WRITE);
-  FData = Aligned;
+  const TMappedBlock Block = MapPixelBlock(Size);
+  FData = Block.Data;
   FSize = Size;
-  FCapacity = Capacity;
+  FCapacity = Block.Capacity;
   FMapped = true;
 }
 
@@ -118,7 +94,7 @@ void TBitmap::SetSize(int Width, int Height, int BitCount, bool TopDown) {
     throw Exception("Bitmap image is not valid");
   // Refused before anything is allocated, the way the system refuses a bitmap it cannot make.
   if (!WithinCaps(Width, Height, unsigned(BitCount)))
-    RaiseOSError(ENOMEM);
+    RaiseOutOfMemory();
   const std::uint64_t Stride = StrideFor(std::uint64_t(Width), unsigned(BitCount));
   // The old pixels go first, so that a large picture is never held twice here.
   FPixels.reset();

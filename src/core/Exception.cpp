@@ -1,11 +1,13 @@
 #include "Exception.h"
 
-#include <cstring>
-
-std::string OSErrorMessage(int Code) {
-  return "System Error.  Code: " + std::to_string(Code) + ".\n" + std::strerror(Code);
-}
-
 void RaiseOSError(int Code) {
   throw Exception(OSErrorMessage(Code));
+}
+
+std::string OutOfMemoryMessage() {
+  return OSErrorMessage(OutOfMemoryCode());
+}
+
+void RaiseOutOfMemory() {
+  RaiseOSError(OutOfMemoryCode());
 }

@@ -20,7 +20,15 @@ public:
   using Exception::Exception;
 };
 
-// "System Error.  Code: <Code>." with the system's text for Code on the next line.
+// "System Error.  Code: <Code>." with the system's text for Code on the next line: errno's text on
+// POSIX, FormatMessageW's on Windows.
 std::string OSErrorMessage(int Code);
 // Raises an Exception with OSErrorMessage(Code).
 [[noreturn]] void RaiseOSError(int Code);
+
+// The system's code for memory that cannot be had: ENOMEM on POSIX, ERROR_NOT_ENOUGH_MEMORY on
+// Windows.
+int OutOfMemoryCode() noexcept;
+// OSErrorMessage(OutOfMemoryCode()), and raising it.
+std::string OutOfMemoryMessage();
+[[noreturn]] void RaiseOutOfMemory();

@@ -4,7 +4,6 @@
 #include "BmpRle.h"
 #include "Exception.h"
 
-#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -42,7 +41,7 @@ void ReadBmp(TBmpInput& Input, TBitmap& Bitmap, std::uint64_t MaxPixelBytes) {
   if (!D.Empty) {
     std::vector<TRGBQuad> Palette = ReadBmpPalette(Input, D);
     if (D.PixelBytes > MaxPixelBytes)
-      RaiseOSError(ENOMEM);
+      RaiseOutOfMemory();
     Fresh.SetSize(D.Width, D.Height, int(D.BitCount), D.TopDown);
     Fresh.Palette = std::move(Palette);
     Fresh.BitFields = D.Masks;

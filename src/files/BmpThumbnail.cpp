@@ -7,7 +7,6 @@
 #include "Sampling.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -150,7 +149,7 @@ TBmpThumbnail ReadBmpThumbnail(TBmpInput& Input, int MaxWidth, int MaxHeight,
   const std::vector<TRGBQuad> Palette = ReadBmpPalette(Input, D);
   // A picture that a full load could not hold is refused alike, though it is never held here.
   if (D.PixelBytes > MaxPixelBytes || !TBitmap::WithinCaps(D.Width, D.Height, D.BitCount))
-    RaiseOSError(ENOMEM);
+    RaiseOutOfMemory();
   TThumbnailRows Rows(D, Palette, ThumbnailSize(D.Width, D.Height, MaxWidth, MaxHeight),
                       Thumbnail.Bitmap);
   switch (D.Layout) {

@@ -12,7 +12,6 @@
 #include <QSettings>
 #include <QTranslator>
 
-#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <new>
@@ -282,7 +281,7 @@ void TApplication::HandleException(TObject*) {
   } catch (const Exception& E) {
     ShowException(E);
   } catch (const std::bad_alloc&) {
-    ShowException(Exception(OSErrorMessage(ENOMEM)));
+    ShowException(Exception(OutOfMemoryMessage()));
   } catch (const std::exception& E) {
     ShowException(Exception(*E.what() ? E.what() : UnknownErrorMessage));
   } catch (...) {

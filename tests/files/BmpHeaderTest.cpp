@@ -394,8 +394,14 @@ TEST_P(HeaderTest, LoadsOrIsRefusedWithItsMessage) {
 INSTANTIATE_TEST_SUITE_P(Mutations, HeaderTest, ::testing::ValuesIn(Cases()),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
+// The system's own words for memory that cannot be had: errno's, or FormatMessageW's.
 TEST(HeaderTest, OutOfMemoryMessageIsTheSystemsOwn) {
+#ifdef _WIN32
+  EXPECT_EQ(OutOfMemoryMessage(), "System Error.  Code: 8.\nNot enough memory resources are "
+                                  "available to process this command.");
+#else
   EXPECT_EQ(OutOfMemoryMessage(), "System Error.  Code: 12.\nCannot allocate memory");
+#endif
 }
 
 // A failed load leaves the bitmap it was asked to fill as it was.

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -124,15 +123,6 @@ inline TOutcome LoadBytes(const std::vector<std::uint8_t>& Data,
     Out.Message = E.Message();
   }
   return Out;
-}
-
-// The message the system gives for a bitmap too large to make.
-inline std::string OutOfMemoryMessage() {
-  try {
-    RaiseOSError(ENOMEM);
-  } catch (const Exception& E) {
-    return E.Message();
-  }
 }
 
 inline std::vector<std::uint8_t> ReadFileBytes(const std::string& Path) {
