@@ -155,13 +155,19 @@ def windows_path(path):
 class WineSession(Session):
     """A harness session whose program runs under wine in a prefix and wineserver of its own."""
 
-    def __init__(self, dpi=None, **kwargs):
+    def __init__(self, dpi=None, typed="", **kwargs):
+        """typed: the characters off the keyboard map that the case will type."""
         super().__init__(accessibility=False, **kwargs)
         self.dpi = dpi
+        self.typed = typed
 
     def __enter__(self):
         super().__enter__()
         try:
+            # Wine reads the keyboard map when it starts and misses keys while it takes in a
+            # change, so spare keycodes for the case's characters are given out before.
+            for char in self.typed:
+                self._keycode(self._char_keysym(char))
             self._start_wine()
         except BaseException:
             self.__exit__(None, None, None)
@@ -183,6 +189,12 @@ class WineSession(Session):
             _run(["wine", inspector()], self.env, log)
 
     def __exit__(self, *exc):
+        shots = os.environ.get("BRIGHTNESS_E2E_SHOTS")
+        if exc[0] and shots and getattr(self, "x", None):
+            os.makedirs(shots, exist_ok=True)
+            width, height = (int(n) for n in self.screen.split("x")[:2])
+            save_png(self.grab(0, 0, width, height),
+                     os.path.join(shots, os.path.basename(self.tmp) + ".png"))
         if self.program and self.program.poll() is None:
             self.program.kill()
             self.program.wait()
@@ -284,8 +296,10 @@ class WineSession(Session):
         start, end = field.get("selection") or (len(before), len(before))
         expected = before[:start] + text + before[end:]
         keysyms = [self._char_keysym(c) for c in text]
-        for keysym in keysyms:
-            self._keycode(keysym)  # every keysym on the map before the first key
+        spare, mapped = self._keymap()
+        off_map = [c for c, k in zip(text, keysyms) if k not in mapped and
+                   not any(index in (0, 1) for _, index in self.x.keysym_to_keycodes(k))]
+        assert not off_map, f"{''.join(off_map)!r} is not on the keyboard map: give it to typed="
         for keysym in keysyms:
             self._tap([keysym], delay_ms)
         try:

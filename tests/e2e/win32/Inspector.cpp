@@ -159,6 +159,8 @@ std::string Accessible(HWND window) {
 }
 
 std::string Window(HWND window, bool children) {
+  // A program that has stopped (a crash under the debugger) answers no message.
+  bool hung = IsHungAppWindow(window) != 0;
   RECT outer{}, client{};
   GetWindowRect(window, &outer);
   GetClientRect(window, &client);
@@ -177,8 +179,9 @@ std::string Window(HWND window, bool children) {
                     ", \"pid\": " + std::to_string(pid) + ", \"window\": " + Rect(outer) +
                     ", \"client\": " + Rect(client) +
                     ", \"dpi\": " + std::to_string(GetDpiForWindow(window)) +
-                    ", \"msaa\": " + Accessible(window);
-  if (kind == TRACKBAR_CLASSW)
+                    ", \"hung\": " + (hung ? "true" : "false") +
+                    ", \"msaa\": " + (hung ? "null" : Accessible(window));
+  if (kind == TRACKBAR_CLASSW && !hung)
     out += ", \"trackbar\": " + Trackbar(window);
   if (CompareStringOrdinal(kind.c_str(), -1, WC_EDITW, -1, TRUE) == CSTR_EQUAL) {
     auto selection = static_cast<DWORD>(Send(window, EM_GETSEL));
