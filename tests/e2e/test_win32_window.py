@@ -6,8 +6,8 @@ from harness import run_cases, wait_for
 from wine import WineSession, centre, control, dump, place, size
 
 WS_THICKFRAME, WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX = 0x40000, 0x80000, 0x20000, 0x10000
+WS_MAXIMIZE = 0x1000000
 TBS_VERT, TBS_TOP, TBS_BOTH, TBS_NOTICKS, TBS_AUTOTICKS = 0x2, 0x4, 0x8, 0x10, 0x1
-FACE = (240, 240, 240)  # Wine's button face
 
 
 def panels(form):
@@ -68,18 +68,26 @@ def check_figures(s):
     for text in ("暗", "亮"):
         x0, y0, x1, y1 = control(strip, text=text)["window"]
         image = s.grab(x0, y0, x1 - x0, y1 - y0)
+        background = image.pixel(0, 0)
         ink = sum(1 for y in range(image.height) for x in range(image.width)
-                  if sum(image.pixel(x, y)) < 200)
+                  if sum(abs(a - b) for a, b in zip(image.pixel(x, y), background)) > 150)
         assert ink > 20, f"the label {text!r} shows {ink} dark pixels"
 
 
 def maximized(s):
-    s.key("alt+space")
-    wait_for(lambda: [w for w in s.inspect()["windows"] if w["class"] == "#32768"],
-             what="the system menu")
-    s.key("x")
-    form = wait_for(lambda: (lambda f: f if f and size(f["client"])[0] > 686 else None)(
-        s.window("Form1")), what="the window to grow")
+    if s.wm == "openbox":
+        # The manager's frame: a double click on the title bar.
+        form = s.window("Form1")
+        s.click((centre(form)[0], form["window"][1] + 8), double=True)
+    else:
+        # Wine's own system menu, from the keyboard.
+        s.key("alt+space")
+        wait_for(lambda: [w for w in s.inspect()["windows"] if w["class"] == "#32768"],
+                 what="the system menu")
+        s.key("x")
+    form = wait_for(lambda: (lambda f: f if f and f["style"] & WS_MAXIMIZE else None)(
+        s.window("Form1")), what="the window to be maximized")
+    assert size(form["client"])[0] > 686, f"maximized, the client area is {size(form['client'])}"
     strip, left, right = panels(form)
     width, height = size(form["client"])
     assert place(strip, form) == (0, 0, width, 57), place(strip, form)
