@@ -41,8 +41,10 @@ void DrawBitmap(HDC Dc, POINT Origin, const TBitmap& Bitmap, const RECT& Clip) {
   const int X0 = int(Visible.left - Origin.x), Count = int(Visible.right - Visible.left);
   const int Y0 = int(Visible.top - Origin.y), Rows = int(Visible.bottom - Visible.top);
 
-  if (Bitmap.BitCount() == 24 && !Bitmap.Transformed()) {
+  if (Bitmap.BitCount() == 24 && !Bitmap.Transformed() && Count == Bitmap.Width()) {
     // The visible rows lie together in memory; the lowest address is their first in file order.
+    // GDI takes in whole rows, so this holds only where every column shows: a wider picture's
+    // rows would cost GDI their whole width.
     const int First = Bitmap.TopDown() ? Y0 : Y0 + Rows - 1;
     const std::uint8_t* Rows0 = Bitmap.Pixels(First, 0, Bitmap.Width(), nullptr);
     const BITMAPINFO Info = DibHeader(Bitmap.Width(), Rows, 24, Bitmap.TopDown());
@@ -51,8 +53,8 @@ void DrawBitmap(HDC Dc, POINT Origin, const TBitmap& Bitmap, const RECT& Clip) {
     return;
   }
 
-  // One band of the visible pixels, top row first: 24-bit rows put through the bitmap's
-  // transform, other depths as 32-bit pixels.
+  // One band of the visible pixels, top row first: 24-bit pixels as stored or put through the
+  // bitmap's transform, other depths as 32-bit pixels.
   const bool Direct = Bitmap.BitCount() == 24;
   const int BitCount = Direct ? 24 : 32;
   const std::size_t Stride = (std::size_t(Count) * std::size_t(BitCount) / 8 + 3) & ~std::size_t(3);
