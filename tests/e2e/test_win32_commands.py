@@ -4,9 +4,9 @@ second Load; the slider's keys and a drag, read through the inspector and seen i
 view; Tab, Space and Enter on the controls; Save and the bytes it writes; exit code 0 each time."""
 import os
 
-from harness import run_cases, wait_for, write_bmp24
+from harness import run_cases, write_bmp24
 from wine import (OPEN, SAVE, WineSession, centre, confirm, load, open_dialog, parts, slider_at,
-                  view_pixel, windows_path)
+                  view_pixel, wait_for, windows_path)
 
 SIZE = (20, 10)
 
@@ -63,7 +63,7 @@ def load_cancel_load(s):
     s.click(centre(parts(s.window("Form1"))["slider"]))
     s.key("Right", "Right", "Right")
     views_show(s, first, 3)
-    # A cancelled Load leaves both pictures and the slider's place, and disables Save and the slider.
+    # A cancelled Load keeps both pictures and the slider's place, and disables Save and the slider.
     cancel(s)
     state(s, save=False, slider=False)
     views_show(s, first, 3)

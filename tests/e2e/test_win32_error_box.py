@@ -4,8 +4,9 @@ captioned "brightness" for brightness.exe, with the error icon, one OK button an
 message with its period where the rule gives one; the program goes on afterwards."""
 import os
 
-from harness import run_cases, wait_for
-from wine import OPEN, WineSession, confirm, control, dump, open_dialog, parts, windows_path
+from harness import run_cases
+from wine import (OPEN, WineSession, confirm, control, dump, open_dialog, parts, wait_for,
+                  windows_path)
 
 SS_TYPEMASK, SS_ICON = 0x1F, 0x3
 MESSAGE_TEXT_ID = 0xFFFF  # the box's static that holds the message
@@ -28,7 +29,7 @@ def check_box(s, expected):
     assert text["text"] == expected, f"the box reads {text['text']!r}, not {expected!r}"
     buttons = [n for n in box["children"] if n["class"] == "Button" and n["visible"]]
     assert [b["text"] for b in buttons] == ["OK"], f"the box's buttons: {dump(box)}"
-    icon = control(box, pred=lambda n: n["class"] == "Static" and n["style"] & SS_TYPEMASK == SS_ICON)
+    icon = control(box, cls="Static", pred=lambda n: n["style"] & SS_TYPEMASK == SS_ICON)
     wait_for(lambda: redness(s, icon) > 30, what="the error icon, red, to show")
     s.key("Return")
     s.wait_gone("brightness")

@@ -5,8 +5,8 @@ is no picture reads "Picture:" with "(None)" in the box and a greyed button; the
 "Preview" window centred on the screen, which Esc closes."""
 import os
 
-from harness import run_cases, wait_for, write_bmp24
-from wine import OPEN, WineSession, centre, control, open_dialog
+from harness import run_cases, write_bmp24
+from wine import OPEN, WineSession, centre, control, open_dialog, wait_for
 
 LABEL_ID, BUTTON_ID, BOX_ID = 1101, 1102, 1103
 SCREEN = (1280, 1024)

@@ -4,9 +4,9 @@ name without its extension, CJK names, and a name of 256 bytes, which the file s
 the error box reports, in Open and in Save."""
 import os
 
-from harness import run_cases, wait_for, write_bmp24
+from harness import run_cases, write_bmp24
 from wine import (OPEN, SAVE, WineSession, confirm, control, load, open_dialog, parts,
-                  slider_at, view_pixel, windows_path)
+                  slider_at, view_pixel, wait_for, windows_path)
 
 SIZE = (6, 5)
 
@@ -45,9 +45,8 @@ def full_path_elsewhere(s):
     path = picture(os.path.join(s.tmp, "elsewhere", "deeper", "red.bmp"), (200, 40, 40))
     load(s, path)
     view_shows(s, "left", (200, 40, 40))
-    name = saved_as(s, os.path.dirname(path), windows_path(os.path.join(s.tmp, "elsewhere",
-                                                                        "deeper", "out.bmp")),
-                    (200, 40, 40))
+    folder = os.path.dirname(path)
+    name = saved_as(s, folder, windows_path(os.path.join(folder, "out.bmp")), (200, 40, 40))
     assert name == "out.bmp", name
 
 
@@ -66,8 +65,8 @@ def cjk(s):
     load(s, path)
     view_shows(s, "left", (40, 40, 200))
     slider_at(s, 0)
-    name = saved_as(s, os.path.dirname(path), windows_path(os.path.join(os.path.dirname(path),
-                                                                        "暗度.bmp")), (40, 40, 200))
+    folder = os.path.dirname(path)
+    name = saved_as(s, folder, windows_path(os.path.join(folder, "暗度.bmp")), (40, 40, 200))
     assert name == "暗度.bmp", name
 
 

@@ -2,8 +2,8 @@
 """The Windows build's window as a person meets it under wine: its caption, place and size, the
 three bands and the controls in them with their states, the panels' bevels and the labels' ink,
 and the strip and the left pane keeping their sizes when the window is maximized."""
-from harness import run_cases, wait_for
-from wine import WineSession, centre, control, dump, place, size
+from harness import run_cases
+from wine import WineSession, centre, control, dump, place, size, wait_for
 
 WS_THICKFRAME, WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX = 0x40000, 0x80000, 0x20000, 0x10000
 WS_MAXIMIZE = 0x1000000

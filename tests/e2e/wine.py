@@ -26,7 +26,17 @@ import zlib
 
 from Xlib import X, protocol
 
-from harness import PACE_MS, Session, args, wait_for
+import harness
+from harness import PACE_MS, Session, args
+
+# Each look through the inspector starts a wine process: on a loaded machine a state takes a few
+# of them to be seen.
+WAIT = 30
+
+
+def wait_for(pred, timeout=WAIT, what="the condition"):
+    """The harness's wait, with room for the inspector's pace."""
+    return harness.wait_for(pred, timeout, what)
 
 WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree=;mshtml=;winemenubuilder.exe=d"}
 # Wine has no 細明體; Debian's Ming face stands in for it.
@@ -216,7 +226,7 @@ class WineSession(Session):
         self.wait_window(title, timeout)
         return self.program
 
-    def close(self, timeout=20, title="Form1"):
+    def close(self, timeout=WAIT, title="Form1"):
         """Closes the main window as a window manager's close button does; gives the exit code."""
         return super().close(timeout) if title == "Form1" else self._close_other(title, timeout)
 
@@ -247,7 +257,7 @@ class WineSession(Session):
         shown = [w for w in self.inspect(title)["windows"] if w["visible"]]
         return shown[-1] if shown else None
 
-    def wait_window(self, title, timeout=20, active=True):
+    def wait_window(self, title, timeout=WAIT, active=True):
         """The program's top-level window captioned title, once it shows and, unless active is
         False, is the active window in Win32 and gets the keyboard on the X server."""
         wait_for(lambda: self.x_windows(title), timeout, f"the X window {title!r}")
@@ -256,7 +266,8 @@ class WineSession(Session):
             # With no window manager the keyboard goes where the pointer is, as a person knows.
             self.move(*centre(tree))
         if active:
-            wait_for(lambda: self.x_focused(title), timeout, f"the window {title!r} to take the focus")
+            wait_for(lambda: self.x_focused(title), timeout,
+                     f"the window {title!r} to take the focus")
         return tree
 
     def _active(self, title, active):
@@ -273,10 +284,10 @@ class WineSession(Session):
             return focus == X.PointerRoot and bool(child) and child.id in ids
         return focus.id in ids
 
-    def wait_gone(self, title, timeout=20):
+    def wait_gone(self, title, timeout=WAIT):
         wait_for(lambda: self.window(title) is None, timeout, f"the window {title!r} to close")
 
-    def wait_state(self, title, pred, timeout=20, what="the state"):
+    def wait_state(self, title, pred, timeout=WAIT, what="the state"):
         """The window's tree once pred(tree) holds."""
         return wait_for(lambda: (lambda t: t if t and pred(t) else None)(self.window(title)),
                         timeout, what)
@@ -288,7 +299,7 @@ class WineSession(Session):
 
     # -- typing, read back through the inspector -------------------------------------------------
 
-    def type(self, text, title, delay_ms=PACE_MS, timeout=20):
+    def type(self, text, title, delay_ms=PACE_MS, timeout=WAIT):
         """Types text at a person's pace into the focused field of the window captioned title,
         then reads the field back until it holds the text typed over its selection."""
         field = self.focused(self.window(title))
@@ -307,7 +318,8 @@ class WineSession(Session):
                      "the typed text")
         except AssertionError:
             got = self.focused(self.window(title))["text"]
-            raise AssertionError(f"typed {text!r}: the field holds {got!r}, not {expected!r}") from None
+            raise AssertionError(
+                f"typed {text!r}: the field holds {got!r}, not {expected!r}") from None
 
 
 # -- the program's window ---------------------------------------------------------------------
