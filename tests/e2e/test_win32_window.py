@@ -3,7 +3,7 @@
 three bands and the controls in them with their states, the panels' bevels and the labels' ink,
 and the strip and the left pane keeping their sizes when the window is maximized."""
 from harness import run_cases
-from wine import WineSession, centre, control, dump, place, size, wait_for
+from wine import WineSession, control, dump, place, size, wait_for
 
 WS_THICKFRAME, WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX = 0x40000, 0x80000, 0x20000, 0x10000
 WS_MAXIMIZE = 0x1000000
@@ -76,9 +76,12 @@ def check_figures(s):
 
 def maximized(s):
     if s.wm == "openbox":
-        # The manager's frame: a double click on the title bar.
-        form = s.window("Form1")
-        s.click((centre(form)[0], form["window"][1] + 8), double=True)
+        # A double click on the title bar at the top of the manager's frame.
+        frame = s.x_window("Form1")
+        while frame.query_tree().parent.id != s.root.id:
+            frame = frame.query_tree().parent
+        g = frame.get_geometry()
+        s.click((g.x + g.width // 2, g.y + 8), double=True)
     else:
         # Wine's own system menu, from the keyboard.
         s.key("alt+space")
