@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """The Windows build's window as a person meets it under wine: its caption, place and size, the
 three bands and the controls in them with their states, the panels' bevels and the labels' ink,
-and the strip and the left pane keeping their sizes when the window is maximized."""
-from harness import run_cases
-from wine import WineSession, control, dump, place, size, wait_for
+the strip and the left pane keeping their sizes when the window is maximized, and the figures at
+144 DPI with a picture still one pixel to one device pixel."""
+import os
+
+from harness import run_cases, write_bmp24
+from wine import WineSession, control, dump, load, place, size, wait_for
 
 WS_THICKFRAME, WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX = 0x40000, 0x80000, 0x20000, 0x10000
 WS_MAXIMIZE = 0x1000000
@@ -98,8 +101,34 @@ def maximized(s):
     assert place(right, form) == (337, 57, width - 337, height - 57), place(right, form)
 
 
+def scaled(n):
+    """A 96 DPI figure at 144 DPI, rounded as MulDiv rounds."""
+    return (n * 144 + 48) // 96
+
+
+def at_144_dpi(s):
+    form = s.window("Form1")
+    assert form["dpi"] == 144, f"the window reads {form['dpi']} DPI"
+    width, height = size(form["client"])
+    assert (width, height) == (scaled(686), scaled(355)), f"the client area is {(width, height)}"
+    strip, left, right = panels(form)
+    assert place(strip, form) == (0, 0, width, scaled(57)), place(strip, form)
+    assert place(left, form) == (0, scaled(57), scaled(337), height - scaled(57)), place(left, form)
+    assert place(right, form)[2] == width - scaled(337), place(right, form)
+    # One picture pixel to one device pixel in both views.
+    rgb = (200, 90, 30)
+    path = os.path.join(s.home, "six.bmp")
+    write_bmp24(path, 6, 5, lambda x, y: rgb)
+    load(s, path)
+    for pane in (left, right):
+        x0, y0, x1, y1 = pane["window"]
+        wait_for(lambda: (lambda i: sum(1 for y in range(i.height) for x in range(i.width)
+                                        if i.pixel(x, y) == rgb))(
+            s.grab(x0, y0, x1 - x0, y1 - y0)) == 30, what="30 pixels of the 6 x 5 picture")
+
+
 def run(case):
-    with WineSession() as s:
+    with WineSession(dpi=case.get("dpi")) as s:
         s.start()
         case["steps"](s)
         code = s.close()
@@ -110,4 +139,5 @@ run_cases([
     {"name": "the window's figures, states and names", "steps": check_figures},
     {"name": "maximized, the strip keeps its height and the left pane its width",
      "steps": maximized},
+    {"name": "at 144 DPI", "steps": at_144_dpi, "dpi": 144},
 ], run)
