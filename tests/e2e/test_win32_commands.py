@@ -4,8 +4,8 @@ second Load; the slider's keys and a drag, read through the inspector and seen i
 view; Tab, Space and Enter on the controls; Save and the bytes it writes; exit code 0 each time."""
 import os
 
-from harness import run_cases, write_bmp24
-from wine import (OPEN, SAVE, WineSession, centre, confirm, load, open_dialog, parts, slider_at,
+from harness import write_bmp24
+from wine import (OPEN, SAVE, centre, confirm, load, open_dialog, parts, run_cases, slider_at,
                   view_pixel, wait_for, windows_path)
 
 SIZE = (20, 10)
@@ -157,14 +157,6 @@ def keys_only(s):
     s.wait_gone(SAVE)
 
 
-def run(case):
-    with WineSession() as s:
-        s.start()
-        case["steps"](s)
-        code = s.close()
-        assert code == 0, f"exit code {code}"
-
-
 run_cases([
     {"name": "closes at once with exit code 0", "steps": lambda s: None},
     {"name": "Load, a cancelled Load, a second Load", "steps": load_cancel_load},
@@ -172,4 +164,4 @@ run_cases([
     {"name": "a drag of the slider's thumb", "steps": slider_drag},
     {"name": "Save writes the adjusted picture", "steps": save_bytes},
     {"name": "Tab, Space and Enter", "steps": keys_only},
-], run, jobs=2, accessibility=False)
+], jobs=2)

@@ -4,12 +4,10 @@ captioned "brightness" for brightness.exe, with the error icon, one OK button an
 message with its period where the rule gives one; the program goes on afterwards."""
 import os
 
-from harness import run_cases
-from wine import (OPEN, WineSession, confirm, control, dump, open_dialog, parts, wait_for,
-                  windows_path)
+from wine import (OPEN, confirm, control, dump, message_text, open_dialog, parts, run_cases,
+                  wait_for, windows_path)
 
 SS_TYPEMASK, SS_ICON = 0x1F, 0x3
-MESSAGE_TEXT_ID = 0xFFFF  # the box's static that holds the message
 
 
 def redness(s, node):
@@ -25,8 +23,8 @@ def check_box(s, expected):
     form = s.window("Form1")
     assert box["owner"] == form["hwnd"], "the box is not owned by the window"
     assert not form["enabled"], "the window takes input while the box shows"
-    text = control(box, pred=lambda n: n["id"] == MESSAGE_TEXT_ID and n["class"] == "Static")
-    assert text["text"] == expected, f"the box reads {text['text']!r}, not {expected!r}"
+    text = message_text(box)
+    assert text == expected, f"the box reads {text!r}, not {expected!r}"
     buttons = [n for n in box["children"] if n["class"] == "Button" and n["visible"]]
     assert [b["text"] for b in buttons] == ["OK"], f"the box's buttons: {dump(box)}"
     icon = control(box, cls="Static", pred=lambda n: n["style"] & SS_TYPEMASK == SS_ICON)
@@ -53,19 +51,19 @@ def unknown_extension(s):
     return "picture.txt", "Unknown picture file extension (.txt)"
 
 
-def run(case):
-    with WineSession() as s:
-        s.start()
-        name, expected = case["make"](s)
+def box_after_load(make):
+    """Steps that type the name make(s) gives into Open and expect the box with its text."""
+    def steps(s):
+        name, expected = make(s)
         open_dialog(s, "load", OPEN)
         confirm(s, OPEN, name)
         check_box(s, expected)
-        code = s.close()
-        assert code == 0, f"exit code {code}"
+    return steps
 
 
 run_cases([
-    {"name": "a missing file: its name and a period", "make": missing},
-    {"name": "not a bitmap: the message and a period", "make": not_a_bitmap},
-    {"name": "an unknown extension: no period after the parenthesis", "make": unknown_extension},
-], run, jobs=2, accessibility=False)
+    {"name": "a missing file: its name and a period", "steps": box_after_load(missing)},
+    {"name": "not a bitmap: the message and a period", "steps": box_after_load(not_a_bitmap)},
+    {"name": "an unknown extension: no period after the parenthesis",
+     "steps": box_after_load(unknown_extension)},
+], jobs=2)

@@ -5,8 +5,8 @@ is no picture reads "Picture:" with "(None)" in the box and a greyed button; the
 "Preview" window centred on the screen, which Esc closes."""
 import os
 
-from harness import run_cases, write_bmp24
-from wine import OPEN, WineSession, centre, control, open_dialog, wait_for
+from harness import write_bmp24
+from wine import OPEN, centre, control, open_dialog, run_cases, wait_for
 
 LABEL_ID, BUTTON_ID, BOX_ID = 1101, 1102, 1103
 SCREEN = (1280, 1024)
@@ -86,14 +86,6 @@ def preview(s):
     s.wait_gone(OPEN)
 
 
-def run(case):
-    with WineSession() as s:
-        s.start()
-        case["steps"](s)
-        code = s.close()
-        assert code == 0, f"exit code {code}"
-
-
 run_cases([
     {"name": "the pane follows the list, and the Preview window", "steps": preview},
-], run, accessibility=False)
+])

@@ -4,9 +4,9 @@ name without its extension, CJK names, and a name of 256 bytes, which the file s
 the error box reports, in Open and in Save."""
 import os
 
-from harness import run_cases, write_bmp24
-from wine import (OPEN, SAVE, WineSession, confirm, control, load, open_dialog, parts,
-                  slider_at, view_pixel, wait_for, windows_path)
+from harness import write_bmp24
+from wine import (OPEN, SAVE, confirm, load, message_text, open_dialog, parts, run_cases,
+                  view_pixel, wait_for, windows_path)
 
 SIZE = (6, 5)
 
@@ -41,13 +41,16 @@ def saved_as(s, folder, typed, rgb):
     return os.path.basename(path)
 
 
-def full_path_elsewhere(s):
-    path = picture(os.path.join(s.tmp, "elsewhere", "deeper", "red.bmp"), (200, 40, 40))
-    load(s, path)
-    view_shows(s, "left", (200, 40, 40))
-    folder = os.path.dirname(path)
-    name = saved_as(s, folder, windows_path(os.path.join(folder, "out.bmp")), (200, 40, 40))
-    assert name == "out.bmp", name
+def full_paths(folder, name, saved, rgb):
+    """Steps that load folder/name and save folder/saved, both typed as full paths."""
+    def steps(s):
+        path = picture(os.path.join(folder(s), name), rgb)
+        load(s, path)
+        view_shows(s, "left", rgb)
+        target = saved_as(s, os.path.dirname(path),
+                          windows_path(os.path.join(os.path.dirname(path), saved)), rgb)
+        assert target == saved, target
+    return steps
 
 
 def without_extension(s):
@@ -58,16 +61,6 @@ def without_extension(s):
     # The dialog adds the default extension: one file, whatever its case.
     name = saved_as(s, s.home, "kept", (40, 200, 40))
     assert name.lower() == "kept.bmp", name
-
-
-def cjk(s):
-    path = picture(os.path.join(s.home, "圖片", "亮度.bmp"), (40, 40, 200))
-    load(s, path)
-    view_shows(s, "left", (40, 40, 200))
-    slider_at(s, 0)
-    folder = os.path.dirname(path)
-    name = saved_as(s, folder, windows_path(os.path.join(folder, "暗度.bmp")), (40, 40, 200))
-    assert name == "暗度.bmp", name
 
 
 def too_long(s):
@@ -86,7 +79,7 @@ def too_long(s):
         s.type(name, title, delay_ms=20)
         s.key("Return")
         box = s.wait_window("brightness")
-        text = control(box, pred=lambda n: n["id"] == 0xFFFF and n["class"] == "Static")["text"]
+        text = message_text(box)
         assert text == f"{message} {full}.", f"the box reads {text!r}"
         s.key("Return")
         s.wait_gone("brightness")
@@ -95,17 +88,13 @@ def too_long(s):
     view_shows(s, "left", (90, 90, 90))
 
 
-def run(case):
-    with WineSession(typed="圖片亮度暗") as s:
-        s.start()
-        case["steps"](s)
-        code = s.close()
-        assert code == 0, f"exit code {code}"
-
-
 run_cases([
-    {"name": "a full path into another folder", "steps": full_path_elsewhere},
+    {"name": "a full path into another folder",
+     "steps": full_paths(lambda s: os.path.join(s.tmp, "elsewhere", "deeper"), "red.bmp",
+                         "out.bmp", (200, 40, 40))},
     {"name": "a name without its extension", "steps": without_extension},
-    {"name": "CJK names", "steps": cjk},
+    {"name": "CJK names",
+     "steps": full_paths(lambda s: os.path.join(s.home, "圖片"), "亮度.bmp", "暗度.bmp",
+                         (40, 40, 200))},
     {"name": "a 256-byte name in Open and in Save", "steps": too_long},
-], run, jobs=2, accessibility=False)
+], jobs=2, typed="圖片亮度暗")

@@ -5,8 +5,8 @@ the strip and the left pane keeping their sizes when the window is maximized, an
 144 DPI with a picture still one pixel to one device pixel."""
 import os
 
-from harness import run_cases, write_bmp24
-from wine import WineSession, control, dump, load, place, size, wait_for
+from harness import write_bmp24
+from wine import control, dump, load, place, run_cases, size, wait_for
 
 WS_THICKFRAME, WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX = 0x40000, 0x80000, 0x20000, 0x10000
 WS_MAXIMIZE = 0x1000000
@@ -127,17 +127,9 @@ def at_144_dpi(s):
             s.grab(x0, y0, x1 - x0, y1 - y0)) == 30, what="30 pixels of the 6 x 5 picture")
 
 
-def run(case):
-    with WineSession(dpi=case.get("dpi")) as s:
-        s.start()
-        case["steps"](s)
-        code = s.close()
-        assert code == 0, f"exit code {code}"
-
-
 run_cases([
     {"name": "the window's figures, states and names", "steps": check_figures},
     {"name": "maximized, the strip keeps its height and the left pane its width",
      "steps": maximized},
-    {"name": "at 144 DPI", "steps": at_144_dpi, "dpi": 144},
-], run)
+    {"name": "at 144 DPI", "steps": at_144_dpi, "session": {"dpi": 144}},
+])

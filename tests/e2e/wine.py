@@ -322,6 +322,19 @@ class WineSession(Session):
                 f"typed {text!r}: the field holds {got!r}, not {expected!r}") from None
 
 
+def run_cases(cases, jobs=1, **session):
+    """Runs each case's steps(s) with the program started in a WineSession of its own (made with
+    session and the case's own "session" arguments), and expects exit code 0 once its window
+    closes; jobs as the harness's run_cases."""
+    def run(case):
+        with WineSession(**session, **case.get("session", {})) as s:
+            s.start()
+            case["steps"](s)
+            code = s.close()
+            assert code == 0, f"exit code {code}"
+    harness.run_cases(cases, run, jobs=jobs, accessibility=False)
+
+
 # -- the program's window ---------------------------------------------------------------------
 
 OPEN = "OPEN  BMP File"
@@ -363,6 +376,11 @@ def confirm(s, title, name):
 def load(s, path):
     open_dialog(s, "load", OPEN)
     confirm(s, OPEN, windows_path(path))
+
+
+def message_text(box):
+    """The text of a message box: its static of id 0xFFFF."""
+    return control(box, cls="Static", pred=lambda n: n["id"] == 0xFFFF)["text"]
 
 
 def slider_at(s, value):
