@@ -21,7 +21,9 @@ def panels(form):
 
 
 def check_figures(s):
-    form = s.window("Form1")
+    answer = s.inspect("Form1")
+    form = answer["windows"][0]
+    assert answer["foreground"] == form["hwnd"], "the window is not the foreground window"
     assert form["text"] == "Form1"
     assert form["window"][:2] == [227, 134], f"the window opens at {form['window'][:2]}"
     assert size(form["client"]) == (686, 355), f"the client area is {size(form['client'])}"

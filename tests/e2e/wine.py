@@ -4,10 +4,9 @@ second Win32 process in the same prefix, the project's inspector (win32/Inspecto
 
     with WineSession() as s:
         s.start()
-        form = s.window("Form1")
-        s.click(s.centre(s.control(form, text="Load")))
+        s.click(centre(control(s.window("Form1"), text="Load")))
         s.wait_window("OPEN  BMP File")
-        s.type(s.windows_path("/tmp/a.bmp"), "OPEN  BMP File")
+        s.type(windows_path("/tmp/a.bmp"), "OPEN  BMP File")
         s.key("Return")
         assert s.close() == 0
 
@@ -24,11 +23,15 @@ import struct
 import subprocess
 import zlib
 
-from Xlib import X, protocol
+from Xlib import X
 
 import harness
 from harness import PACE_MS, Session, args
 
+WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree=;mshtml=;winemenubuilder.exe=d"}
+# Wine has no 細明體; Debian's Ming face stands in for it.
+FONT_REPLACEMENT = ("細明體", "AR PL UMing TW")
+DPI = 96
 # Each look through the inspector starts a wine process: on a loaded machine a state takes a few
 # of them to be seen.
 WAIT = 30
@@ -38,11 +41,6 @@ def wait_for(pred, timeout=WAIT, what="the condition"):
     """The harness's wait, with room for the inspector's pace."""
     return harness.wait_for(pred, timeout, what)
 
-WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree=;mshtml=;winemenubuilder.exe=d"}
-# Wine has no 細明體; Debian's Ming face stands in for it.
-FONT_REPLACEMENT = ("細明體", "AR PL UMing TW")
-DPI = 96
-
 
 def _build_dir():
     """The build folder that holds the program (build/src/app/brightness.exe)."""
@@ -50,6 +48,7 @@ def _build_dir():
 
 
 def inspector():
+    """The built inspector, beside the program's build."""
     return os.environ.get("BRIGHTNESS_INSPECTOR") or os.path.join(
         _build_dir(), "tests", "e2e", "win32", "brightness_inspector.exe")
 
@@ -216,28 +215,15 @@ class WineSession(Session):
 
     # -- the program ----------------------------------------------------------------------------
 
-    def start(self, program=None, title="Form1", timeout=30):
+    def start(self, program=None, timeout=WAIT):
         """Starts the program under wine and waits until its window shows and holds the focus."""
         self.log_path = os.path.join(self.tmp, "program.log")
         with open(self.log_path, "ab") as log:
             self.program = subprocess.Popen(["wine", program or args().program], env=self.env,
                                             cwd=self.home, stdin=subprocess.DEVNULL, stdout=log,
                                             stderr=subprocess.STDOUT)
-        self.wait_window(title, timeout)
+        self.wait_window("Form1", timeout)
         return self.program
-
-    def close(self, timeout=WAIT, title="Form1"):
-        """Closes the main window as a window manager's close button does; gives the exit code."""
-        return super().close(timeout) if title == "Form1" else self._close_other(title, timeout)
-
-    def _close_other(self, title, timeout):
-        window = self.x_window(title)
-        event = protocol.event.ClientMessage(
-            window=window, client_type=self.x.intern_atom("WM_PROTOCOLS"),
-            data=(32, [self.x.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
-        window.send_event(event)
-        self.x.flush()
-        return self.program.wait(timeout)
 
     # -- the windows, read through the inspector ------------------------------------------------
 
@@ -307,7 +293,7 @@ class WineSession(Session):
         start, end = field.get("selection") or (len(before), len(before))
         expected = before[:start] + text + before[end:]
         keysyms = [self._char_keysym(c) for c in text]
-        spare, mapped = self._keymap()
+        _, mapped = self._keymap()
         off_map = [c for c, k in zip(text, keysyms) if k not in mapped and
                    not any(index in (0, 1) for _, index in self.x.keysym_to_keycodes(k))]
         assert not off_map, f"{''.join(off_map)!r} is not on the keyboard map: give it to typed="
