@@ -1,3 +1,4 @@
+#include "BenchLabels.h"
 #include "Brightness.h"
 #include "Remap.h"
 
@@ -68,6 +69,7 @@ void RunAdjust(benchmark::State& State, const TSize& Size, const TRemapPath* Pat
     benchmark::DoNotOptimize(Rows.Data());
     benchmark::ClobberMemory();
   }
+  State.SetLabel(RemapFormName());
   ForceRemapPath(Previous);
   CountBytes(State, Source);
 }
@@ -119,6 +121,7 @@ void RunCvLut(benchmark::State& State, const TSize& Size) {
     benchmark::DoNotOptimize(Out.data);
     benchmark::ClobberMemory();
   }
+  State.SetLabel(std::to_string(cv::getNumThreads()) + (cv::getNumThreads() == 1 ? " thread" : " threads"));
   CountBytes(State, Source);
 }
 

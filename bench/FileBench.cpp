@@ -4,6 +4,7 @@
 // load of a 400 MP file into fresh memory beside a read of it into a freshly mapped buffer of the
 // same kind. Qt's own BMP reader is the peer in a build with Qt.
 
+#include "BenchLabels.h"
 #include "BmpWriter.h"
 #include "Brightness.h"
 #include "MemoryBmp.h"
@@ -134,18 +135,6 @@ void ReadFresh(benchmark::State& State) {
     ReadInto(Name, Fresh);
   }
   SetBytes(State, Size400MP);
-}
-
-const char* RemapFormName() {
-  switch (ActiveRemapPath()) {
-  case TRemapPath::Avx512Vbmi:
-    return "remap AVX-512 VBMI";
-  case TRemapPath::Avx2:
-    return "remap AVX2";
-  case TRemapPath::Scalar:
-    break;
-  }
-  return "remap scalar";
 }
 
 // The flush every save ends with: the file's bytes, then the folder that names it.

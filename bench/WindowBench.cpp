@@ -3,6 +3,7 @@
 // view holding a small and a huge picture. Qt draws into memory unless the caller picked a
 // platform.
 
+#include "BenchPattern.h"
 #include "BmpWriter.h"
 #include "ErrorBox.h"
 #include "Forms.h"
@@ -45,16 +46,6 @@ public:
   }
   std::int64_t Count = 0;
 };
-
-// Rows that differ from their neighbours, written into every page so that none is left unmapped.
-void FillPattern(TBitmap& Bitmap) {
-  const std::size_t Stride = Bitmap.Stride();
-  std::vector<std::uint8_t> Pattern(Stride + 256);
-  for (std::size_t I = 0; I < Pattern.size(); ++I)
-    Pattern[I] = static_cast<std::uint8_t>(I * 131 + 7);
-  for (int R = 0; R < Bitmap.Height(); ++R)
-    std::memcpy(Bitmap.ScanLine(R), Pattern.data() + R % 256, Stride);
-}
 
 // The folder of the benchmark's picture file, removed when the program ends.
 class TBenchFolder {

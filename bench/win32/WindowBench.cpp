@@ -5,6 +5,7 @@
 // cases runs in turn, so that both meet the same load of the machine; it prints each case's
 // median and the median of the pairs' ratios.
 
+#include "BenchPattern.h"
 #include "Forms.h"
 #include "Unit1.h"
 #include "WidgetHandle.h"
@@ -15,8 +16,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,18 +49,8 @@ void Compare(const char* FloorName, const std::function<void()>& Floor, const ch
     Ratios.push_back(Cases.back() / Floors.back());
   }
   std::printf("%-16s %8.3f ms\n%-16s %8.3f ms\n%s / %s = %.2f (goal %s)\n", FloorName,
-              MedianOf(Floors), CaseName, MedianOf(Cases), CaseName, FloorName,
-              MedianOf(Ratios), Goal);
-}
-
-// Rows that differ from their neighbours, written into every page so that none is left unmapped.
-void FillPattern(TBitmap& Bitmap) {
-  const std::size_t Stride = Bitmap.Stride();
-  std::vector<std::uint8_t> Pattern(Stride + 256);
-  for (std::size_t I = 0; I < Pattern.size(); ++I)
-    Pattern[I] = static_cast<std::uint8_t>(I * 131 + 7);
-  for (int R = 0; R < Bitmap.Height(); ++R)
-    std::memcpy(Bitmap.ScanLine(R), Pattern.data() + R % 256, Stride);
+              MedianOf(Floors), CaseName, MedianOf(Cases), CaseName, FloorName, MedianOf(Ratios),
+              Goal);
 }
 
 // Counts the paints that reach a window.

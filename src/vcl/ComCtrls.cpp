@@ -1,160 +1,28 @@
 #include "ComCtrls.h"
 
-#include "Forms.h"
-#include "WidgetHandle.h"
-
-#include <QEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QSlider>
-
 #include <algorithm>
-
-// Turns Qt's slider actions into the track bar's scroll notifications.
-class TTrackBarWidget : public QSlider {
-public:
-  explicit TTrackBarWidget(TTrackBar& Owner) : QSlider(Qt::Horizontal), FOwner(Owner) {
-    connect(this, &QAbstractSlider::actionTriggered, this, [this] { FActionPending = true; });
-  }
-
-  // Moves the slider as the user's keys would, notifying only a change.
-  void MoveTo(int Value) {
-    Value = std::clamp(Value, minimum(), maximum());
-    if (!isEnabled() || Value == value())
-      return;
-    setValue(Value);
-    FOwner.UserScrolled();
-  }
-
-  // Lets go of a press whose notification failed, so that no repeat runs behind the error box.
-  void StopTracking() {
-    FMouseDown = false;
-    setRepeatAction(SliderNoAction);
-    setSliderDown(false);
-  }
-
-protected:
-  // A Windows track bar moves toward its minimum on Left, Up, Page Up and Home, whichever way it
-  // lies; Qt's slider would move up on Up and Page Up.
-  void keyPressEvent(QKeyEvent* Event) override {
-    SliderAction Action = SliderNoAction;
-    switch (Event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Up:
-      Action = SliderSingleStepSub;
-      break;
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-      Action = SliderSingleStepAdd;
-      break;
-    case Qt::Key_PageUp:
-      Action = SliderPageStepSub;
-      break;
-    case Qt::Key_PageDown:
-      Action = SliderPageStepAdd;
-      break;
-    case Qt::Key_Home:
-      Action = SliderToMinimum;
-      break;
-    case Qt::Key_End:
-      Action = SliderToMaximum;
-      break;
-    default:
-      QSlider::keyPressEvent(Event);
-      return;
-    }
-    triggerAction(Action);
-    Event->accept();
-  }
-
-  bool event(QEvent* Event) override {
-    const bool Press = Event->type() == QEvent::MouseButtonPress &&
-                       static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton;
-    const bool EndOfTrack = Event->type() == QEvent::MouseButtonRelease && FMouseDown &&
-                            static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton;
-    if (EndOfTrack)
-      FMouseDown = false;
-    const bool Result = QSlider::event(Event);
-    // Only a press that took the handle or paged along the groove starts a track.
-    if (Press)
-      FMouseDown = isSliderDown() || repeatAction() != SliderNoAction;
-    // Qt moves the value only after announcing the action, so the notice waits until here.
-    if (FActionPending) {
-      FActionPending = false;
-      FOwner.UserScrolled();
-    }
-    if (EndOfTrack)
-      FOwner.UserScrolled();
-    return Result;
-  }
-
-private:
-  TTrackBar& FOwner;
-  bool FActionPending = false;
-  bool FMouseDown = false;
-};
-
-// A slider to a screen reader, whose value it reads and sets; setting it is a move by the user.
-class TTrackBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
-public:
-  explicit TTrackBarAccessible(TTrackBarWidget* Widget)
-      : QAccessibleWidget(Widget, QAccessible::Slider), FSlider(*Widget) {}
-
-  void* interface_cast(QAccessible::InterfaceType Type) override {
-    if (Type == QAccessible::ValueInterface)
-      return static_cast<QAccessibleValueInterface*>(this);
-    return QAccessibleWidget::interface_cast(Type);
-  }
-  QString text(QAccessible::Text Type) const override {
-    if (Type == QAccessible::Value)
-      return QString::number(FSlider.value());
-    return QAccessibleWidget::text(Type);
-  }
-
-  QVariant currentValue() const override { return FSlider.value(); }
-  void setCurrentValue(const QVariant& Value) override { FSlider.MoveTo(Value.toInt()); }
-  QVariant maximumValue() const override { return FSlider.maximum(); }
-  QVariant minimumValue() const override { return FSlider.minimum(); }
-  QVariant minimumStepSize() const override { return FSlider.singleStep(); }
-
-private:
-  TTrackBarWidget& FSlider;
-};
-
-TTrackBar::TTrackBar(TComponent* AOwner) : TWinControl(AOwner) {
-  UseAccessible<TTrackBarWidget, TTrackBarAccessible>();
-  auto* Slider = new TTrackBarWidget(*this);
-  SetHandle(std::make_unique<TWidgetHandle>(Slider));
-  ApplyRange();
-  Slider->setSingleStep(FLineSize);
-  Slider->setPageStep(FPageSize);
-  ApplyTicks();
-}
-
-static QSlider* SliderOf(const TTrackBar& TrackBar) {
-  return static_cast<QSlider*>(WidgetOf(TrackBar));
-}
-
-void TTrackBar::ApplyRange() {
-  SliderOf(*this)->setRange(FMin, FMax);
-  const int Clamped = std::clamp(FPosition, FMin, FMax);
-  SliderOf(*this)->setValue(Clamped);
-  if (Clamped != FPosition) {
-    FPosition = Clamped;
-    Changed();
-  }
-}
 
 void TTrackBar::SetMin(int Value) {
   FMin = Value;
   FMax = std::max(FMax, FMin);
   ApplyRange();
+  KeepPositionInRange();
 }
 
 void TTrackBar::SetMax(int Value) {
   FMax = Value;
   FMin = std::min(FMin, FMax);
   ApplyRange();
+  KeepPositionInRange();
+}
+
+void TTrackBar::KeepPositionInRange() {
+  const int Clamped = std::clamp(FPosition, FMin, FMax);
+  const bool Moved = Clamped != FPosition;
+  FPosition = Clamped;
+  ApplyPosition();
+  if (Moved)
+    Changed();
 }
 
 void TTrackBar::SetPosition(int Value) {
@@ -162,23 +30,14 @@ void TTrackBar::SetPosition(int Value) {
   if (Value == FPosition)
     return;
   FPosition = Value;
-  SliderOf(*this)->setValue(Value);
+  // The toolkit's own setting notifies nothing here; the change is told once, by the layer.
+  ApplyPosition();
   Changed();
 }
 
 void TTrackBar::SetFrequency(int Value) {
   FFrequency = Value;
   ApplyTicks();
-}
-
-void TTrackBar::SetLineSize(int Value) {
-  FLineSize = Value;
-  SliderOf(*this)->setSingleStep(Value);
-}
-
-void TTrackBar::SetPageSize(int Value) {
-  FPageSize = Value;
-  SliderOf(*this)->setPageStep(Value);
 }
 
 void TTrackBar::SetTickMarks(TTickMark Value) {
@@ -191,49 +50,9 @@ void TTrackBar::SetTickStyle(TTickStyle Value) {
   ApplyTicks();
 }
 
-void TTrackBar::SetOrientation(TTrackBarOrientation Value) {
-  FOrientation = Value;
-  SliderOf(*this)->setOrientation(Value == trHorizontal ? Qt::Horizontal : Qt::Vertical);
-  // A vertical Windows track bar has its minimum at the top.
-  SliderOf(*this)->setInvertedAppearance(Value == trVertical);
-}
-
-void TTrackBar::ApplyTicks() {
-  QSlider* Slider = SliderOf(*this);
-  if (FTickStyle == tsNone) {
-    Slider->setTickPosition(QSlider::NoTicks);
-    return;
-  }
-  Slider->setTickInterval(FFrequency);
-  switch (FTickMarks) {
-  case tmBottomRight:
-    Slider->setTickPosition(QSlider::TicksBelow);
-    break;
-  case tmTopLeft:
-    Slider->setTickPosition(QSlider::TicksAbove);
-    break;
-  case tmBoth:
-    Slider->setTickPosition(QSlider::TicksBothSides);
-    break;
-  }
-}
-
 void TTrackBar::Changed() {
   if (OnChange)
     OnChange(this);
-}
-
-void TTrackBar::UserScrolled() {
-  FPosition = SliderOf(*this)->value();
-  const TNotifyEvent Event = OnChange;
-  if (!Event)
-    return;
-  try {
-    Event(this);
-  } catch (...) {
-    static_cast<TTrackBarWidget*>(SliderOf(*this))->StopTracking();
-    Application->HandleException(this);
-  }
 }
 
 bool TTrackBar::ReadProperty(const TPropertyReader& Reader) {

@@ -26,6 +26,7 @@ import sys
 import tempfile
 import time
 import traceback
+import zlib
 
 import pyatspi
 from gi.repository import Atspi, GLib
@@ -53,6 +54,8 @@ def args():
         p.add_argument("-k", default="", help="run only the cases whose name holds this")
         p.add_argument("--jobs", type=int, default=None,
                        help="how many cases run side by side (default: the script's own choice)")
+        p.add_argument("--screenshots", default="",
+                       help="a folder where the scripts that take screenshots save them as PNG")
         p.add_argument("--case", default=None, help=argparse.SUPPRESS)
         _args = p.parse_args()
         _args.program = os.path.abspath(_args.program)
@@ -108,6 +111,20 @@ class Image:
         i = (y * self.width + x) * 4
         b, g, r = self.data[i], self.data[i + 1], self.data[i + 2]
         return (r, g, b)
+
+    def save_png(self, path):
+        """Writes the rectangle to path as an 8-bit RGB PNG."""
+        rows = b"".join(b"\0" + bytes(c for x in range(self.width) for c in self.pixel(x, y))
+                        for y in range(self.height))
+
+        def chunk(kind, data):
+            return (len(data).to_bytes(4, "big") + kind + data
+                    + zlib.crc32(kind + data).to_bytes(4, "big"))
+        header = (self.width.to_bytes(4, "big") + self.height.to_bytes(4, "big")
+                  + bytes((8, 2, 0, 0, 0)))
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+                    + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 def _alive(acc):
@@ -192,6 +209,15 @@ def private_accessibility_bus():
                    stdout=subprocess.DEVNULL)
 
 
+def one_language(env):
+    """Sets env to the C locale's English, whose texts the scripts look for: Qt picks its texts from
+    LANGUAGE before LC_ALL, LC_MESSAGES and LANG, so a tester's LANGUAGE=de would override LANG."""
+    for key in [k for k in env if k.startswith("LC_")]:
+        del env[key]
+    env.update(LANG="C.UTF-8", LANGUAGE="C")
+    return env
+
+
 class _NotRegistered(Exception):
     pass
 
@@ -241,8 +267,8 @@ class Session:
             "XDG_RUNTIME_DIR": runtime,
             "QT_QPA_PLATFORM": "xcb",
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-            "LANG": "C.UTF-8",
         })
+        one_language(self.env)
         for key in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "QT_SCALE_FACTOR",
                     "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR"):
             self.env.pop(key, None)
@@ -461,21 +487,31 @@ class Session:
         xtest.fake_input(self.x, X.ButtonRelease, button)
         self.x.sync()
 
+    def _centre(self, target):
+        """A screen point (x, y) as given, or the centre of an accessible."""
+        if isinstance(target, tuple):
+            return target
+        ex, ey, ew, eh = self.extents(target)
+        return ex + ew // 2, ey + eh // 2
+
     def click(self, target, button=1, double=False, pause=0):
         """Clicks the centre of an accessible, or a screen point (x, y); pause is what the person
         then waits, in seconds."""
-        if isinstance(target, tuple):
-            x, y = target
-        else:
-            ex, ey, ew, eh = self.extents(target)
-            x, y = ex + ew // 2, ey + eh // 2
-        self.move(x, y)
+        self.move(*self._centre(target))
         self._button(button)
         if double:
             time.sleep(DOUBLE_CLICK_GAP_MS / 1000)
             self._button(button)
         if pause:
             time.sleep(pause)
+
+    def wheel(self, target, notches):
+        """Turns the mouse wheel over the centre of an accessible, or a screen point: notches up
+        (X button 4) when positive, down (button 5) when negative, at a person's pace."""
+        self.move(*self._centre(target))
+        for _ in range(abs(notches)):
+            self._button(4 if notches > 0 else 5)
+            time.sleep(PACE_MS / 1000)
 
     def _keymap(self):
         if not hasattr(self, "_spare"):

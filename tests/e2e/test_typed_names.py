@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Typed names in the picture dialogs: a full path typed with Enter at once opens that file, load
 after load, in a folder that gains a file before each; a name too long for the file system is
-reported in the error box; and opening, typing into and confirming both dialogs prints nothing."""
+reported in the error box; a name typed without extension in the save dialog replaces the file
+whose extension differs only in case; and opening, typing into and confirming both dialogs prints
+nothing."""
 import os
 import tempfile
 
@@ -11,6 +13,7 @@ from harness import Session, run_cases, views_show, wait_for, write_bmp24
 OPEN = "OPEN  BMP File"
 SAVE = "SAVE GRAY BMP"
 LOADS = 30
+RED = (200, 30, 30)
 # NAME_MAX of Linux file systems is 255 bytes.
 TOO_LONG = "n" * 252 + ".bmp"
 
@@ -134,6 +137,35 @@ def too_long_to_save(s):
     assert os.listdir(folder) == ["grey.bmp"], os.listdir(folder)
 
 
+def bmp_pixel(path):
+    """(r, g, b) of the first pixel stored in a 24-bit BMP file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    b, g, r = data[int.from_bytes(data[10:14], "little"):][:3]
+    return (r, g, b)
+
+
+def save_finds_casey(s):
+    picture = os.path.join(s.home, "grey.bmp")
+    write_bmp24(picture, 8, 6, lambda x, y: (90, 90, 90))
+    casey = os.path.join(s.home, "casey.bmp")
+    write_bmp24(casey, 8, 6, lambda x, y: RED)
+    # A second name for the file, which a save writes through in place.
+    os.link(casey, os.path.join(s.tmp, "casey's other name.bmp"))
+    inode = os.stat(casey).st_ino
+    type_and_enter(s, open_dialog(s), picture)
+    closed(s, OPEN)
+    views_show(s, (90, 90, 90))
+    # The save dialog opens in the program's working folder, HOME.
+    dialog = open_dialog(s, "Save", SAVE)
+    type_and_enter(s, dialog, "casey")
+    s.wait_gone(dialog, timeout=5, what="Enter to confirm casey")
+    wait_for(lambda: bmp_pixel(casey) == (90, 90, 90), what="the grey picture saved in casey.bmp")
+    named = sorted(n for n in os.listdir(s.home) if n.lower().startswith("casey"))
+    assert named == ["casey.bmp"], named
+    assert os.stat(casey).st_ino == inode, "casey.bmp is another file now"
+
+
 CASES = [
     {"name": f"a folder that gains a file before each of {LOADS} loads, Enter at once",
      "steps": folder_gains_a_file},
@@ -141,6 +173,7 @@ CASES = [
      "steps": both_dialogs_print_nothing},
     {"name": "a 256-byte name in the open dialog", "steps": too_long_to_open},
     {"name": "a 256-byte name in the save dialog", "steps": too_long_to_save},
+    {"name": "casey in the save dialog replaces casey.bmp", "steps": save_finds_casey},
 ]
 
 

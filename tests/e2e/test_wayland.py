@@ -14,7 +14,8 @@ import tempfile
 
 import pyatspi
 from Xlib import X, Xatom, display as xdisplay, protocol
-from harness import SKIP, args, private_accessibility_bus, run_cases, wait_for, write_bmp24
+from harness import (SKIP, args, one_language, private_accessibility_bus, run_cases, wait_for,
+                     write_bmp24)
 
 OPEN = "OPEN  BMP File"
 SAVE = "SAVE GRAY BMP"
@@ -147,8 +148,9 @@ class Weston:
     def start(self, x=True, platform=None):
         """Starts the program with Wayland, and X too if x, and QT_QPA_PLATFORM if platform is
         given; waits until its main window shows in the accessibility tree."""
-        env = dict(os.environ, WAYLAND_DISPLAY="wayland-e2e", XDG_RUNTIME_DIR=self.runtime,
-                   HOME=self.home, LANG="C.UTF-8", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        env = one_language(dict(os.environ, WAYLAND_DISPLAY="wayland-e2e",
+                                XDG_RUNTIME_DIR=self.runtime, HOME=self.home,
+                                QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
         # weston's headless back end has no seat, and without one Qt 6.4's Wayland input method
         # crashes as soon as a text field draws its cursor; the compose input method stands in.
         env["QT_IM_MODULE"] = "compose"

@@ -6,12 +6,12 @@ file(GLOB Files "${SOURCE_DIR}/src/vcl/include/*.h" "${SOURCE_DIR}/src/app/*.h"
 if(NOT Files)
   message(FATAL_ERROR "no headers found under ${SOURCE_DIR}")
 endif()
-# The internal headers are whatever the internal folder holds.
-file(GLOB Internal RELATIVE "${SOURCE_DIR}/src/vcl/internal" "${SOURCE_DIR}/src/vcl/internal/*.h")
-if(NOT Internal)
-  message(FATAL_ERROR "no internal headers found under ${SOURCE_DIR}/src/vcl/internal")
-endif()
+# The internal headers are whatever the back ends' folders hold.
+file(GLOB Internal RELATIVE "${SOURCE_DIR}/src/vcl/qt" "${SOURCE_DIR}/src/vcl/qt/*.h")
 file(GLOB Win32Internal RELATIVE "${SOURCE_DIR}/src/vcl/win32" "${SOURCE_DIR}/src/vcl/win32/*.h")
+if(NOT Internal OR NOT Win32Internal)
+  message(FATAL_ERROR "no internal headers found under ${SOURCE_DIR}/src/vcl/qt and win32")
+endif()
 list(APPEND Internal ${Win32Internal})
 list(REMOVE_DUPLICATES Internal)
 list(TRANSFORM Internal REPLACE "\\." "\\\\.")

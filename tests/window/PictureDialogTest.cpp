@@ -9,15 +9,20 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeView>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -61,6 +66,14 @@ QAbstractItemView* FileView(QWidget* Dialog) {
   return nullptr;
 }
 
+// Whether the preview pane lies to the right of the file view.
+bool PaneRightOfTheList(QWidget* Dialog) {
+  auto* Pane = Dialog->findChild<QWidget*>(QStringLiteral("PreviewPane"));
+  QWidget* List = FileView(Dialog);
+  return Pane && List &&
+         Pane->mapTo(Dialog, QPoint(0, 0)).x() >= List->mapTo(Dialog, QPoint(List->width(), 0)).x();
+}
+
 // Moves the file view's current entry to Path, as a click on it would, once the view holds it.
 bool SelectInList(QWidget* Dialog, const QString& Path) {
   QAbstractItemView* List = FileView(Dialog);
@@ -77,6 +90,43 @@ bool SelectInList(QWidget* Dialog, const QString& Path) {
     QTest::qWait(10);
   }
   return false;
+}
+
+// What keeps the detail view from showing every column of its folder, Rows entries, with each
+// column's longest entry whole; empty when nothing does.
+QString ColumnsCutShort(QWidget* Dialog, int Rows) {
+  auto* View = Dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!View)
+    return QStringLiteral("no detail view");
+  const QAbstractItemModel* Model = View->model();
+  const QModelIndex Root = View->rootIndex();
+  if (Model->rowCount(Root) != Rows)
+    return QStringLiteral("%1 entries listed").arg(Model->rowCount(Root));
+  const QHeaderView* Header = View->header();
+  QStringList Cut;
+  int Total = 0;
+  for (int Column = 0; Column < Header->count(); ++Column) {
+    if (Header->isSectionHidden(Column))
+      continue;
+    int Longest = Header->sectionSizeHint(Column);
+    for (int Row = 0; Row < Rows; ++Row)
+      Longest = std::max(Longest, View->sizeHintForIndex(Model->index(Row, Column, Root)).width());
+    const int Width = Header->sectionSize(Column);
+    if (Width < Longest)
+      Cut.append(QStringLiteral("%1 is %2 wide for an entry of %3")
+                     .arg(Model->headerData(Column, Qt::Horizontal).toString())
+                     .arg(Width)
+                     .arg(Longest));
+    Total += Width;
+  }
+  if (Total > View->viewport()->width())
+    Cut.append(QStringLiteral("the columns take %1 of the view's %2")
+                   .arg(Total)
+                   .arg(View->viewport()->width()));
+  const QRect Area = Dialog->screen()->availableGeometry();
+  if (!Area.contains(Dialog->frameGeometry()))
+    Cut.append(QStringLiteral("the dialog leaves the screen"));
+  return Cut.join(QStringLiteral("; "));
 }
 
 TBgr Solid(int, int) {
@@ -115,6 +165,10 @@ class TPictureDialogTest : public QObject {
 
 private slots:
   void initTestCase() {
+    // As in the program, no layout that an earlier dialog saved comes back: the columns' widths
+    // and the dialog's size are Qt's first ones.
+    for (const QSettings::Format Format : {QSettings::NativeFormat, QSettings::IniFormat})
+      QSettings::setPath(Format, QSettings::UserScope, QStringLiteral("/dev/null"));
     QVERIFY(FDir.isValid());
     QVERIFY(QDir(FDir.path()).mkpath(QStringLiteral("sub")));
     // Dialogs that start without a name open in the current folder.
@@ -147,11 +201,7 @@ private slots:
       Resizable =
           static_cast<QDialog*>(W)->isSizeGripEnabled() && W->minimumSize() != W->maximumSize();
       CheckBox = W->findChild<QCheckBox*>() != nullptr;
-      auto* Pane = W->findChild<QWidget*>(QStringLiteral("PreviewPane"));
-      QWidget* List = FileView(W);
-      PaneRightOfList =
-          Pane && List &&
-          Pane->mapTo(W, QPoint(0, 0)).x() >= List->mapTo(W, QPoint(List->width(), 0)).x();
+      PaneRightOfList = PaneRightOfTheList(W);
       PressEscape(W);
     });
     QVERIFY(!Dialog->Execute());
@@ -215,6 +265,13 @@ private slots:
     QTest::newRow("save: no extension gets BMP") << true << ""
                                                  << "shot"
                                                  << "shot.BMP";
+    // Both dialogs reach the one file whose extension differs only in case, as Windows would.
+    QTest::newRow("open: no extension finds casey.bmp") << false << "casey.bmp"
+                                                        << "casey"
+                                                        << "casey.bmp";
+    QTest::newRow("save: no extension finds casey.bmp") << true << "casey.bmp"
+                                                        << "casey"
+                                                        << "casey.bmp";
     QTest::newRow("save: existing file, no question") << true << "old.bmp"
                                                       << "old.bmp"
                                                       << "old.bmp";
@@ -265,6 +322,39 @@ private slots:
     QVERIFY(!Dialog->Execute());
     VERIFY_MODALS(Script);
     QVERIFY2(Missing.isEmpty(), qPrintable(QStringLiteral("not found: ") + Missing.join(u", ")));
+  }
+
+  // At its first size the dialog shows a usual folder's names, sizes, types and dates whole.
+  void ColumnsShowTheirLongestEntry_data() {
+    QTest::addColumn<bool>("Saving");
+    QTest::newRow("open") << false;
+    QTest::newRow("save") << true;
+  }
+  void ColumnsShowTheirLongestEntry() {
+    QFETCH(bool, Saving);
+    QVERIFY(QDir(FDir.path()).mkpath(QStringLiteral("usual/pictures")));
+    // Sizes whose texts are among the longest: "87.03 KiB", "538 bytes", "3.00 MiB".
+    const std::pair<const char*, qint64> Files[] = {
+        {"holiday 2024 beach.bmp", 89123}, {"small.bmp", 538}, {"scan-0042.bmp", 3145782}};
+    for (const auto& [Name, Size] : Files) {
+      QFile File(At(QStringLiteral("usual/") + QLatin1String(Name)));
+      QVERIFY(File.open(QIODevice::WriteOnly) && File.resize(Size));
+    }
+    auto Dialog = MakeDialog(Saving);
+    Dialog->FileName = QFile::encodeName(At("usual/small.bmp")).toStdString();
+    QString Cut = NotSeen;
+    bool PaneRightOfList = false;
+    TModalScript Script;
+    Script.Then(IsFileDialog, [&](QWidget* W) {
+      const bool Whole = QTest::qWaitFor([&] { return ColumnsCutShort(W, 4).isEmpty(); }, 5000);
+      Cut = Whole ? QString() : ColumnsCutShort(W, 4);
+      PaneRightOfList = PaneRightOfTheList(W);
+      PressEscape(W);
+    });
+    QVERIFY(!Dialog->Execute());
+    VERIFY_MODALS(Script);
+    QVERIFY2(Cut.isEmpty(), qPrintable(Cut));
+    QVERIFY(PaneRightOfList);
   }
 
   void CancelKeepsName_data() {

@@ -2,8 +2,11 @@
 
 #include "WindowTestMain.h"
 
+#include <QAbstractScrollArea>
 #include <QClipboard>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTextEdit>
 
@@ -28,6 +31,23 @@ void ExpectOneErrorBox(const QList<TShownBox>& Boxes, const QString& Text) {
   QCOMPARE(Box.Buttons, QDialogButtonBox::StandardButtons(QDialogButtonBox::Ok));
   QCOMPARE(Box.ButtonCount, 1);
   QCOMPARE(Box.Modality, Qt::ApplicationModal);
+}
+
+// Shows Message in the error box, runs Check on it once it is the active window, and clicks OK.
+template <class F> void WithBox(const QString& Message, F&& Check) {
+  QTimer Poll;
+  Poll.setInterval(5);
+  QObject::connect(&Poll, &QTimer::timeout, [&] {
+    auto* Box = dynamic_cast<TErrorBox*>(QApplication::activeModalWidget());
+    // Keys reach the box only once the window system has made it the active window.
+    if (!Box || !Box->isVisible() || !Box->isActiveWindow())
+      return;
+    Poll.stop();
+    Check(*Box);
+    QTest::mouseClick(Box->ButtonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+  });
+  Poll.start();
+  Application->ShowException(Exception(Message.toStdString()));
 }
 
 // The loop still serves events, and the window still answers a click.
@@ -136,25 +156,70 @@ private slots:
     const QString Message = QStringLiteral("Cannot open file /tmp/") + QString(300, u'x') + u'.';
     QGuiApplication::clipboard()->clear();
     QString Copied;
-    QTimer Poll;
-    Poll.setInterval(5);
-    QObject::connect(&Poll, &QTimer::timeout, [&] {
-      auto* Box = dynamic_cast<TErrorBox*>(QApplication::activeModalWidget());
-      // Keys reach the box only once the window system has made it the active window.
-      if (!Box || !Box->isVisible() || !Box->isActiveWindow())
-        return;
-      Poll.stop();
-      QTest::keyClick(Box, Qt::Key_Tab);
-      if (QApplication::focusWidget() == Box->MessageView()) {
-        QTest::keyClick(Box->MessageView(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(Box->MessageView(), Qt::Key_C, Qt::ControlModifier);
+    WithBox(Message.chopped(1), [&](TErrorBox& Box) {
+      QTest::keyClick(&Box, Qt::Key_Tab);
+      if (QApplication::focusWidget() == Box.MessageView()) {
+        QTest::keyClick(Box.MessageView(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(Box.MessageView(), Qt::Key_C, Qt::ControlModifier);
         Copied = QGuiApplication::clipboard()->text();
       }
-      QTest::mouseClick(Box->ButtonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     });
-    Poll.start();
-    Application->ShowException(Exception(Message.chopped(1).toStdString()));
     QCOMPARE(Copied, Message);
+  }
+
+  // A double click selects the word under the pointer, a drag what it passes over; either is
+  // the X selection, as in any text.
+  void ErrorBoxTextSelectsByMouse() {
+    if (!QGuiApplication::clipboard()->supportsSelection())
+      QSKIP("this window system has no selection clipboard");
+    QGuiApplication::clipboard()->clear(QClipboard::Selection);
+    QString Word, Dragged;
+    WithBox(QStringLiteral("Cannot open file /tmp/x"), [&](TErrorBox& Box) {
+      QWidget* View = static_cast<QAbstractScrollArea*>(Box.MessageView())->viewport();
+      const int Middle = View->height() / 2;
+      QTest::mouseDClick(View, Qt::LeftButton, {}, {12, Middle});
+      Word = QGuiApplication::clipboard()->text(QClipboard::Selection);
+      QTest::mousePress(View, Qt::LeftButton, {}, {0, Middle});
+      QMouseEvent Move(QEvent::MouseMove, QPointF(View->width() - 1, Middle),
+                       View->mapToGlobal(QPointF(View->width() - 1, Middle)), Qt::NoButton,
+                       Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(View, &Move);
+      QTest::mouseRelease(View, Qt::LeftButton, {}, {View->width() - 1, Middle});
+      Dragged = QGuiApplication::clipboard()->text(QClipboard::Selection);
+    });
+    QCOMPARE(Word, QStringLiteral("Cannot"));
+    QCOMPARE(Dragged, QStringLiteral("Cannot open file /tmp/x."));
+  }
+
+  // The box stays inside the screen; only a text taller than the screen scrolls.
+  void ErrorBoxFitsTheScreen_data() {
+    QTest::addColumn<QString>("Message");
+    QTest::addColumn<bool>("Scrolls");
+    QTest::newRow("a short message") << "Stream read error" << false;
+    QTest::newRow("an empty message") << "" << false;
+    QStringList Lines;
+    for (int I = 1; I <= 300; ++I)
+      Lines << QStringLiteral("line %1").arg(I);
+    QTest::newRow("three hundred lines") << Lines.join(u'\n') << true;
+  }
+
+  void ErrorBoxFitsTheScreen() {
+    QFETCH(QString, Message);
+    QFETCH(bool, Scrolls);
+    QRect Frame, Screen;
+    bool BarShown = false;
+    WithBox(Message, [&](TErrorBox& Box) {
+      Frame = Box.frameGeometry();
+      Screen = Box.screen()->availableGeometry();
+      BarShown =
+          static_cast<QAbstractScrollArea*>(Box.MessageView())->verticalScrollBar()->isVisible();
+    });
+    QVERIFY2(Screen.contains(Frame), qPrintable(QStringLiteral("the box at %1,%2 %3x%4")
+                                                    .arg(Frame.x())
+                                                    .arg(Frame.y())
+                                                    .arg(Frame.width())
+                                                    .arg(Frame.height())));
+    QCOMPARE(BarShown, Scrolls);
   }
 
   void FailingClick_data() {

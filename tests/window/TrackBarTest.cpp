@@ -1,8 +1,10 @@
-// The brightness slider's steps and change notices, driven by keys, the mouse and the program.
+// The brightness slider's steps and change notices, driven by keys, the mouse, the wheel and the
+// program.
 
 #include "WindowTestMain.h"
 
 #include <QSlider>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -79,6 +81,30 @@ private slots:
     QCOMPARE(Notices.Seen, QList<int>{End});
     QCOMPARE(Form1->TrackBar1->Position.Get(), End);
     QCOMPARE(Slider()->value(), End);
+  }
+
+  void Wheel_data() {
+    QTest::addColumn<QList<int>>("Turns");
+    QTest::addColumn<QList<int>>("Seen");
+    QTest::newRow("a notch up steps down by 1, as Up") << QList<int>{120} << QList<int>{-1};
+    QTest::newRow("a notch down steps up by 1, as Down") << QList<int>{-120} << QList<int>{1};
+    QTest::newRow("three notches at once: one notice") << QList<int>{360} << QList<int>{-3};
+    QTest::newRow("half notches add up") << QList<int>{60, 60, -40, -80} << QList<int>{-1, 0};
+  }
+
+  // Turns of the wheel in eighths of a degree, as a mouse or a touchpad sends them.
+  void Wheel() {
+    QFETCH(QList<int>, Turns);
+    QFETCH(QList<int>, Seen);
+    TNotices Notices;
+    const QPointF At = HandleCentre();
+    for (int Turn : Turns) {
+      QWheelEvent Event(At, Slider()->mapToGlobal(At), QPoint(), QPoint(0, Turn), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(Slider(), &Event);
+    }
+    QCOMPARE(Notices.Seen, Seen);
+    QCOMPARE(Slider()->value(), Form1->TrackBar1->Position.Get());
   }
 
   void ProgramSets_data() {

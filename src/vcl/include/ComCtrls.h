@@ -60,7 +60,11 @@ private:
   friend class TTrackBarWidget;
   void UserScrolled();
   void Changed();
+  // Brings Position inside Min..Max, telling the change, and gives the toolkit's slider it.
+  void KeepPositionInRange();
+  // Give the toolkit's slider the range, the position and the ticks.
   void ApplyRange();
+  void ApplyPosition();
   void ApplyTicks();
 
   int FMin = 0, FMax = 10, FPosition = 0;

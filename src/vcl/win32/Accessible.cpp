@@ -154,8 +154,8 @@ LRESULT CALLBACK AnswerAccessible(HWND Window, UINT Msg, WPARAM WParam, LPARAM L
     IAccessible* Standard = nullptr;
     if (SUCCEEDED(CreateStdAccessibleObject(Window, OBJID_CLIENT, AccessibleIid,
                                             reinterpret_cast<void**>(&Standard)))) {
-      auto* Named = new TNamedAccessible(Standard, Handle->AccessibleName,
-                                         Handle->AccessibleDescription);
+      auto* Named =
+          new TNamedAccessible(Standard, Handle->AccessibleName, Handle->AccessibleDescription);
       const LRESULT Result = LresultFromObject(AccessibleIid, WParam, Named);
       Named->Release();
       return Result;

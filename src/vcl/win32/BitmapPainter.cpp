@@ -53,14 +53,14 @@ void DrawBitmap(HDC Dc, POINT Origin, const TBitmap& Bitmap, const RECT& Clip) {
     return;
   }
 
-  // One band of the visible pixels, top row first: 24-bit pixels as stored or put through the
-  // bitmap's transform, other depths as 32-bit pixels.
+  // One bottom-up band of the visible pixels: 24-bit pixels as stored or put through the bitmap's
+  // transform, other depths as 32-bit pixels.
   const bool Direct = Bitmap.BitCount() == 24;
   const int BitCount = Direct ? 24 : 32;
   const std::size_t Stride = (std::size_t(Count) * std::size_t(BitCount) / 8 + 3) & ~std::size_t(3);
   std::vector<std::uint8_t> Band(Stride * std::size_t(Rows));
   for (int R = 0; R < Rows; ++R) {
-    std::uint8_t* Out = Band.data() + std::size_t(R) * Stride;
+    std::uint8_t* Out = Band.data() + std::size_t(Rows - 1 - R) * Stride;
     if (Direct) {
       const std::uint8_t* Pixels = Bitmap.Pixels(Y0 + R, X0, Count, Out);
       if (Pixels != Out)
@@ -69,7 +69,7 @@ void DrawBitmap(HDC Dc, POINT Origin, const TBitmap& Bitmap, const RECT& Clip) {
       ConvertRowToBgra(Bitmap, Y0 + R, X0, Count, reinterpret_cast<std::uint32_t*>(Out));
     }
   }
-  const BITMAPINFO Info = DibHeader(Count, Rows, BitCount, true);
+  const BITMAPINFO Info = DibHeader(Count, Rows, BitCount, false);
   SetDIBitsToDevice(Dc, Visible.left, Visible.top, DWORD(Count), DWORD(Rows), 0, 0, 0, UINT(Rows),
                     Band.data(), &Info, DIB_RGB_COLORS);
 }

@@ -32,10 +32,6 @@ std::wstring SystemFilter(const std::string& Filter) {
 
 } // namespace
 
-TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
-
-void TOpenDialog::DoShow(TFileDialogWindow&) {}
-
 bool TOpenDialog::Execute() {
   const std::wstring SystemTitle = ToUtf16(Title), Extension = ToUtf16(DefaultExt);
   const std::wstring Filters = SystemFilter(Filter);
@@ -62,23 +58,8 @@ bool TOpenDialog::Execute() {
   if (!Confirmed || !Typed[0])
     return false;
   FileName = ToUtf8(Typed.data());
-  // Names are matched as the platform's file system does, without regard to the extension's case.
-  if (!Saving())
-    FileName = MatchExtensionCase(FileName, DefaultExt);
-  return true;
-}
-
-bool TOpenDialog::ReadProperty(const TPropertyReader& Reader) {
-  const std::string& Property = Reader.Name();
-  if (Property == "Title")
-    Title = Reader.AsString();
-  else if (Property == "Filter")
-    Filter = Reader.AsString();
-  else if (Property == "DefaultExt")
-    DefaultExt = Reader.AsString();
-  else if (Property == "FileName")
-    FileName = Reader.AsString();
-  else
-    return TComponent::ReadProperty(Reader);
+  // Names are matched without regard to the extension's case, so that Load and Save of one typed
+  // name reach one file, as on Linux.
+  FileName = MatchExtensionCase(FileName, DefaultExt);
   return true;
 }

@@ -9,8 +9,9 @@
 #include <commctrl.h>
 #include <dlgs.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -158,8 +159,7 @@ private:
       const LONG Width = Outer.right - Outer.left, Height = Outer.bottom - Outer.top;
       const RECT& Area = Window->FArea;
       SetWindowPos(Dialog, nullptr, Area.left + (Area.right - Area.left - Width) / 2,
-                   Area.top + (Area.bottom - Area.top - Height) / 2, Width, Height,
-                   SWP_NOZORDER);
+                   Area.top + (Area.bottom - Area.top - Height) / 2, Width, Height, SWP_NOZORDER);
       return TRUE;
     }
     case WM_PAINT: {
@@ -195,8 +195,7 @@ public:
                   L"MS Shell Dlg", 8) {
     // The standard controls take the place of stc32; the pane lies to its right.
     FTemplate.Item(0, 0, 0, 170, 140, stc32, StaticAtom, L"");
-    FTemplate.Item(SS_LEFT | SS_NOPREFIX, 174, 8, 100, 10, PictureLabelId, StaticAtom,
-                   L"Picture:");
+    FTemplate.Item(SS_LEFT | SS_NOPREFIX, 174, 8, 100, 10, PictureLabelId, StaticAtom, L"Picture:");
     FTemplate.Item(BS_PUSHBUTTON | BS_ICON | WS_TABSTOP | WS_DISABLED, 278, 5, 16, 14,
                    PreviewButtonId, ButtonAtom, L"");
     FTemplate.Item(SS_OWNERDRAW, 174, 22, 120, 110, PictureBoxId, StaticAtom, L"");
@@ -278,14 +277,15 @@ private:
   void SelectionMoved() {
     HWND Dialog = GetParent(FPane);
     std::wstring Path(NameRoomChars, L'\0');
-    const LRESULT Length =
-        SendMessageW(Dialog, CDM_GETFILEPATH, WPARAM(Path.size()), reinterpret_cast<LPARAM>(Path.data()));
+    const LRESULT Length = SendMessageW(Dialog, CDM_GETFILEPATH, WPARAM(Path.size()),
+                                        reinterpret_cast<LPARAM>(Path.data()));
     Path.resize(Length > 0 ? std::size_t(Length) - 1 : 0);
     if (Path == FPath)
       return;
     FPath = Path;
     // With nothing selected, Wine gives the folder: only a file is previewed.
-    const DWORD Attributes = Path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(Path.c_str());
+    const DWORD Attributes =
+        Path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(Path.c_str());
     if (Attributes == INVALID_FILE_ATTRIBUTES || (Attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       ShowNone();
       return;

@@ -9,8 +9,7 @@
 
 class TFormWidget : public TWidgetHandle {
 public:
-  explicit TFormWidget(TForm& Owner)
-      : TWidgetHandle(FormClass, Style, ExStyle), FOwner(Owner) {}
+  explicit TFormWidget(TForm& Owner) : TWidgetHandle(FormClass, Style, ExStyle), FOwner(Owner) {}
 
   // A resizable frame with the system menu and the minimize and maximize boxes; Tab reaches the
   // controls inside the panels.

@@ -4,7 +4,7 @@
 #include "Forms.h"
 #include "WideText.h"
 
-#include <cstdlib>
+#include <cwchar>
 
 namespace {
 
@@ -15,8 +15,8 @@ HINSTANCE Instance() {
 // Registers the layer's window classes once; forms, panels and views draw their own background.
 void RegisterClasses(WNDPROC Procedure) {
   static const bool Registered = [Procedure] {
-    for (const wchar_t* Name : {TWidgetHandle::FormClass, TWidgetHandle::PanelClass,
-                                TWidgetHandle::ImageClass}) {
+    for (const wchar_t* Name :
+         {TWidgetHandle::FormClass, TWidgetHandle::PanelClass, TWidgetHandle::ImageClass}) {
       WNDCLASSEXW Class{};
       Class.cbSize = sizeof Class;
       // Panels redraw their bevel and views their centred picture whenever the size changes.
@@ -54,10 +54,9 @@ TWidgetHandle::TWidgetHandle(const wchar_t* ClassName, DWORD Style, DWORD ExStyl
   RegisterClasses(&WindowProc);
   const bool Child = (Style & WS_CHILD) != 0;
   // A window of the layer's classes finds its handle from its first message on.
-  FWindow = CreateWindowExW(ExStyle, ClassName, L"", Style, 0, 0, 0, 0,
-                            Child ? ParkingWindow() : nullptr,
-                            Child ? reinterpret_cast<HMENU>(NextChildId()) : nullptr, Instance(),
-                            this);
+  FWindow =
+      CreateWindowExW(ExStyle, ClassName, L"", Style, 0, 0, 0, 0, Child ? ParkingWindow() : nullptr,
+                      Child ? reinterpret_cast<HMENU>(NextChildId()) : nullptr, Instance(), this);
   SetPropW(FWindow, HandleProperty, this);
   SetBackground(clBtnFace);
 }
@@ -181,7 +180,7 @@ bool TWidgetHandle::ChildMessage(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT
     ::SetTextColor(Dc, ToColorRef(Child->FTextColor));
     LOGBRUSH Brush{};
     SetBkColor(Dc, GetObjectW(FBrush, sizeof Brush, &Brush) ? Brush.lbColor
-                                                           : GetSysColor(COLOR_BTNFACE));
+                                                            : GetSysColor(COLOR_BTNFACE));
     Result = reinterpret_cast<LRESULT>(FBrush);
     return true;
   }

@@ -10,6 +10,7 @@
 
 #include <commctrl.h>
 #include <dlgs.h>
+#include <oleacc.h>
 
 #include <gtest/gtest.h>
 
@@ -282,6 +283,70 @@ TEST_F(WindowTest, ClientAreaAtTheScreensDensity) {
   ADD_FAILURE() << "no figures for " << Density << " dpi";
 }
 
+// What a screen reader reads from a window's accessible object, through MSAA from the window.
+struct TAccessibleTexts {
+  std::wstring Name, Description;
+  bool Unavailable = false;
+};
+
+TAccessibleTexts AccessibleTextsOf(HWND Window) {
+  // mingw's oleacc library gives a wrong IID_IAccessible; this is the interface's own.
+  constexpr IID AccessibleIid = {
+      0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+  TAccessibleTexts Texts;
+  IAccessible* Object = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(Window, DWORD(OBJID_CLIENT), AccessibleIid,
+                                        reinterpret_cast<void**>(&Object))))
+    return Texts;
+  VARIANT Self;
+  VariantInit(&Self);
+  Self.vt = VT_I4;
+  Self.lVal = CHILDID_SELF;
+  BSTR Text = nullptr;
+  if (SUCCEEDED(Object->get_accName(Self, &Text)) && Text)
+    Texts.Name = Text;
+  SysFreeString(Text);
+  Text = nullptr;
+  if (SUCCEEDED(Object->get_accDescription(Self, &Text)) && Text)
+    Texts.Description = Text;
+  SysFreeString(Text);
+  VARIANT State;
+  VariantInit(&State);
+  if (SUCCEEDED(Object->get_accState(Self, &State)) && State.vt == VT_I4)
+    Texts.Unavailable = (State.lVal & STATE_SYSTEM_UNAVAILABLE) != 0;
+  Object->Release();
+  return Texts;
+}
+
+// The two views and the slider carry the names a screen reader reads on Linux; the buttons speak
+// for themselves; states are Windows'.
+TEST_F(WindowTest, AccessibleNames) {
+  CoInitialize(nullptr);
+  struct {
+    const char* Control;
+    const wchar_t* Name;
+    const wchar_t* Description;
+    bool Unavailable;
+  } const Rows[] = {
+      {"Image1", L"Source picture", L"The source picture, as loaded from the file", false},
+      {"Image2", L"Adjusted picture",
+       L"The adjusted picture: the source with the slider's brightness applied", false},
+      {"TrackBar1", L"Brightness", nullptr, true},
+      {"Button1", L"Load", nullptr, false},
+      {"Button2", L"Save", nullptr, true},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Control);
+    const TAccessibleTexts Texts = AccessibleTextsOf(Window(Row.Control));
+    EXPECT_EQ(Texts.Name, Row.Name);
+    if (Row.Description) {
+      EXPECT_EQ(Texts.Description, Row.Description);
+    }
+    EXPECT_EQ(Texts.Unavailable, Row.Unavailable);
+  }
+  CoUninitialize();
+}
+
 struct TControlRow {
   const char* Name;
   const char* Parent;
@@ -409,6 +474,87 @@ TEST_F(WindowTest, ResizingKeepsTheStripAndTheLeftPane) {
   EXPECT_EQ(Form1->ClientHeight.Get(), 355);
 }
 
+// A picture of four quadrants, each a colour of its own, and the colour a view shows at X, Y.
+COLORREF Quadrant(int X, int Y, int Width, int Height) {
+  const bool Right = X >= Width / 2, Bottom = Y >= Height / 2;
+  return Bottom ? (Right ? RGB(250, 10, 10) : RGB(10, 250, 10))
+                : (Right ? RGB(10, 10, 250) : RGB(120, 120, 120));
+}
+
+COLORREF ShownAt(HWND View, int X, int Y) {
+  HDC Dc = GetDC(View);
+  const COLORREF Colour = GetPixel(Dc, X, Y);
+  ReleaseDC(View, Dc);
+  return Colour;
+}
+
+// Both views draw their picture at natural size, centred by truncating division and clipped: a
+// picture smaller than the view, one wider and higher, and one wider only; the adjusted view
+// through the brightness table, the source as stored, either depth of rows.
+TEST_F(WindowTest, ViewsDrawCentredAndClipped) {
+  struct {
+    int Width, Height, BitCount;
+  } const Pictures[] = {{101, 51, 24}, {801, 601, 24}, {1201, 31, 24}, {99, 77, 32}, {700, 500, 8}};
+  for (const auto& Size : Pictures) {
+    SCOPED_TRACE(std::to_string(Size.Width) + "x" + std::to_string(Size.Height) + "x" +
+                 std::to_string(Size.BitCount));
+    TBitmap& Bitmap = Form1->Image1->Picture->Bitmap();
+    Bitmap.SetSize(Size.Width, Size.Height, Size.BitCount);
+    if (Size.BitCount == 8) {
+      Bitmap.Palette.assign(256, {});
+      for (int I = 0; I < 4; ++I) {
+        const COLORREF C =
+            Quadrant(I % 2 ? Size.Width : 0, I / 2 ? Size.Height : 0, Size.Width, Size.Height);
+        Bitmap.Palette[std::size_t(I)] = {GetBValue(C), GetGValue(C), GetRValue(C), 0};
+      }
+    }
+    for (int Y = 0; Y < Size.Height; ++Y)
+      for (int X = 0; X < Size.Width; ++X) {
+        std::uint8_t* P = Bitmap.ScanLine(Y) + X * Size.BitCount / 8;
+        const COLORREF C = Quadrant(X, Y, Size.Width, Size.Height);
+        if (Size.BitCount == 8)
+          *P = std::uint8_t((X >= Size.Width / 2 ? 1 : 0) + (Y >= Size.Height / 2 ? 2 : 0));
+        else {
+          P[0] = GetBValue(C);
+          P[1] = GetGValue(C);
+          P[2] = GetRValue(C);
+        }
+      }
+    Form1->Image1->Picture->Changed();
+    Form1->TrackBar1->Position = 0;
+    Form1->AdjustBrightness();
+    Form1->TrackBar1->Position = 5;
+    for (const char* Name : {"Image1", "Image2"}) {
+      SCOPED_TRACE(Name);
+      const int Offset = std::string(Name) == "Image2" ? 5 : 0;
+      HWND View = Window(Name);
+      RedrawWindow(View, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      Settle();
+      RECT R;
+      GetClientRect(View, &R);
+      const int Left = (R.right - Size.Width) / 2, Top = (R.bottom - Size.Height) / 2;
+      // The first and last pixels that show of each quadrant's corner, inside the view.
+      const int X0 = std::max(Left, 0), X1 = std::min(Left + Size.Width, int(R.right)) - 1;
+      const int Y0 = std::max(Top, 0), Y1 = std::min(Top + Size.Height, int(R.bottom)) - 1;
+      for (const POINT P : {POINT{X0, Y0}, POINT{X1, Y0}, POINT{X0, Y1}, POINT{X1, Y1}}) {
+        const COLORREF Want = Quadrant(P.x - Left, P.y - Top, Size.Width, Size.Height);
+        EXPECT_EQ(ShownAt(View, P.x, P.y), RGB(std::min(GetRValue(Want) + Offset, 255),
+                                               std::min(GetGValue(Want) + Offset, 255),
+                                               std::min(GetBValue(Want) + Offset, 255)))
+            << P.x << "," << P.y;
+      }
+      // Around a smaller picture, the pane's background.
+      if (Left > 0) {
+        EXPECT_EQ(ShownAt(View, Left - 1, Y0), GetSysColor(COLOR_BTNFACE));
+      }
+      if (Top > 0) {
+        EXPECT_EQ(ShownAt(View, X0, Top - 1), GetSysColor(COLOR_BTNFACE));
+      }
+    }
+  }
+  Form1->TrackBar1->Position = 0;
+}
+
 // Load, a cancelled Load, the slider's keys and Save, as the state table has them.
 TEST_F(WindowTest, Commands) {
   const std::filesystem::path Source = Folder / L"灰色.bmp", Saved = Folder / L"saved.bmp";
@@ -463,7 +609,8 @@ TEST_F(WindowTest, Commands) {
   EXPECT_EQ(Written.Bitmap().ScanLine(7)[0], 15);
   EXPECT_EQ(Written.Bitmap().ScanLine(7)[2], 35);
 
-  // The open dialog opens with the name last confirmed in it; a cancel disables Save and the slider.
+  // The open dialog opens with the name last confirmed in it; a cancel disables Save and the
+  // slider.
   WithDialogs({{L"OPEN  BMP File",
                 [&](HWND D) {
                   const std::wstring Shown = TextOf(NameField(D));
@@ -476,6 +623,23 @@ TEST_F(WindowTest, Commands) {
   EXPECT_EQ(Form1->TrackBar1->Position.Get(), 5);
   EXPECT_EQ(Form1->Image1->Picture->Bitmap().Width(), 40);
   Form1->TrackBar1->OnChange = Change;
+}
+
+// The error box's caption: the program file's name without its folder, cut at its first ".",
+// every character after the first in lower case.
+TEST(ProgramTitleTest, FollowsTheProgramFilesName) {
+  struct {
+    const char* Path;
+    const char* Title;
+  } const Rows[] = {
+      {"C:\\Program Files\\brightness\\brightness.exe", "brightness"},
+      {"C:\\Tools\\BRIGHTNESS.EXE", "Brightness"},
+      {"D:/mixed/Folder.With.Dots\\My.Tool.exe", "My"},
+      {"\\\\?\\C:\\x\\ÄRGER.exe", "Ärger"},
+      {"C:\\x\\.hidden.exe", ""},
+  };
+  for (const auto& Row : Rows)
+    EXPECT_EQ(ProgramTitle(Row.Path), Row.Title) << Row.Path;
 }
 
 // A file that is no bitmap: the system's error box, modal to the window, captioned with the
@@ -493,8 +657,8 @@ TEST_F(WindowTest, ErrorBox) {
                 [&](HWND Box) {
                   Message = TextOf(GetDlgItem(Box, 0xFFFF));
                   Modal = GetWindow(Box, GW_OWNER) == Form && !IsWindowEnabled(Form);
-                  OneButton = GetDlgItem(Box, IDOK) && !GetDlgItem(Box, IDCANCEL) &&
-                              !GetDlgItem(Box, IDNO);
+                  OneButton =
+                      GetDlgItem(Box, IDOK) && !GetDlgItem(Box, IDCANCEL) && !GetDlgItem(Box, IDNO);
                   SendMessageW(Box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
                 }}},
               [] { Click("Button1"); });
@@ -513,41 +677,41 @@ TEST_F(WindowTest, PicturePane) {
   std::wstring Label, Filter, Tip;
   bool StartsDisabled = false, Enabled = false, Centred = false, Closed = false;
   int Filters = 0;
-  WithDialogs(
-      {{L"OPEN  BMP File",
-        [&](HWND D) {
-          Label = TextOf(FindItem(D, PictureLabel));
-          StartsDisabled = !IsWindowEnabled(FindItem(D, PreviewButton));
-          Tip = TooltipOf(FindItem(D, PreviewButton));
-          HWND Types = GetDlgItem(D, cmb1);
-          Filters = int(SendMessageW(Types, CB_GETCOUNT, 0, 0));
-          wchar_t Text[64] = {};
-          SendMessageW(Types, CB_GETLBTEXT, 0, LPARAM(Text));
-          Filter = Text;
-          // A folder typed and confirmed is gone into.
-          ConfirmName(D, Folder.wstring());
-        }},
-       {L"OPEN  BMP File", [&](HWND D) { EXPECT_TRUE(SelectInList(D, L"pane.bmp")); }},
-       {L"OPEN  BMP File",
-        [&](HWND D) {
-          EXPECT_EQ(TextOf(FindItem(D, PictureLabel)), L" (48x36)");
-          Enabled = IsWindowEnabled(FindItem(D, PreviewButton));
-          SendMessageW(FindItem(D, PreviewButton), BM_CLICK, 0, 0);
-          Closed = !FindWindowW(L"#32770", L"Preview");
-          Cancel(D);
-        }},
-       {L"Preview",
-        [&](HWND Preview) {
-          RECT Window;
-          GetWindowRect(Preview, &Window);
-          MONITORINFO Screen{sizeof Screen, {}, {}, 0};
-          GetMonitorInfoW(MonitorFromWindow(Preview, MONITOR_DEFAULTTONEAREST), &Screen);
-          const RECT& Area = Screen.rcWork;
-          Centred = std::abs((Window.left + Window.right) - (Area.left + Area.right)) <= 1 &&
-                    std::abs((Window.top + Window.bottom) - (Area.top + Area.bottom)) <= 1;
-          PostMessageW(Preview, WM_KEYDOWN, VK_ESCAPE, 0);
-        }}},
-      [] { Click("Button1"); });
+  WithDialogs({{L"OPEN  BMP File",
+                [&](HWND D) {
+                  Label = TextOf(FindItem(D, PictureLabel));
+                  StartsDisabled = !IsWindowEnabled(FindItem(D, PreviewButton));
+                  Tip = TooltipOf(FindItem(D, PreviewButton));
+                  HWND Types = GetDlgItem(D, cmb1);
+                  Filters = int(SendMessageW(Types, CB_GETCOUNT, 0, 0));
+                  wchar_t Text[64] = {};
+                  SendMessageW(Types, CB_GETLBTEXT, 0, LPARAM(Text));
+                  Filter = Text;
+                  // A folder typed and confirmed is gone into.
+                  ConfirmName(D, Folder.wstring());
+                }},
+               {L"OPEN  BMP File", [&](HWND D) { EXPECT_TRUE(SelectInList(D, L"pane.bmp")); }},
+               {L"OPEN  BMP File",
+                [&](HWND D) {
+                  EXPECT_EQ(TextOf(FindItem(D, PictureLabel)), L" (48x36)");
+                  Enabled = IsWindowEnabled(FindItem(D, PreviewButton));
+                  SendMessageW(FindItem(D, PreviewButton), BM_CLICK, 0, 0);
+                  Closed = !FindWindowW(L"#32770", L"Preview");
+                  Cancel(D);
+                }},
+               {L"Preview",
+                [&](HWND Preview) {
+                  RECT Window;
+                  GetWindowRect(Preview, &Window);
+                  MONITORINFO Screen{sizeof Screen, {}, {}, 0};
+                  GetMonitorInfoW(MonitorFromWindow(Preview, MONITOR_DEFAULTTONEAREST), &Screen);
+                  const RECT& Area = Screen.rcWork;
+                  Centred =
+                      std::abs((Window.left + Window.right) - (Area.left + Area.right)) <= 1 &&
+                      std::abs((Window.top + Window.bottom) - (Area.top + Area.bottom)) <= 1;
+                  PostMessageW(Preview, WM_KEYDOWN, VK_ESCAPE, 0);
+                }}},
+              [] { Click("Button1"); });
   EXPECT_EQ(Label, L"Picture:");
   EXPECT_TRUE(StartsDisabled);
   EXPECT_EQ(Tip, L"Preview");

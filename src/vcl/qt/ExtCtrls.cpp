@@ -68,4 +68,3 @@ void TImage::SetCenter(bool Value) {
   FCenter = Value;
   WidgetOf(*this)->update();
 }
-

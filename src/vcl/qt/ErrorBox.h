@@ -8,10 +8,12 @@
 
 class QDialogButtonBox;
 class QLabel;
-class QTextEdit;
+class QLayout;
+class TMessageText;
 
-// A modal box with the error icon, the message and one OK button. The message wraps, inside a
-// word too, can be selected and copied, and the box grows with it up to the screen's size.
+// A modal box with the error icon, the message and one OK button. The box is as wide as the
+// message's longest line up to the screen's width; the message breaks between words, inside a
+// word only where that word is wider than the screen, and can be selected and copied.
 class TErrorBox : public QDialog {
 public:
   TErrorBox(const QString& Caption, const QString& Message, QWidget* Parent);
@@ -21,12 +23,13 @@ public:
   QPixmap Icon() const;
   QDialogButtonBox* ButtonBox() const { return FButtons; }
   // The widget that shows the message.
-  QTextEdit* MessageView() const { return FText; }
+  QWidget* MessageView() const;
 
 private:
-  void FitToScreen();
+  // Sizes the text for the screen, beside the row that holds it with the icon.
+  void FitToScreen(const QLayout& Row);
 
   QLabel* FIcon;
-  QTextEdit* FText;
+  TMessageText* FText;
   QDialogButtonBox* FButtons;
 };

@@ -43,4 +43,3 @@ TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
 void TButton::CaptionChanged() {
   static_cast<QPushButton*>(WidgetOf(*this))->setText(QString::fromStdString(GetCaption()));
 }
-

@@ -257,4 +257,3 @@ std::string ProgramTitle(const std::string& ProgramPath) {
   const int First = Text.at(0).isHighSurrogate() && Text.size() > 1 ? 2 : 1;
   return (Text.left(First) + Text.mid(First).toLower()).toStdString();
 }
-
