@@ -4,6 +4,9 @@ second Load; the slider's keys and a drag, read through the inspector and seen i
 view; Tab, Space and Enter on the controls; Save and the bytes it writes; exit code 0 each time."""
 import os
 
+from Xlib import X
+from Xlib.ext import xtest
+
 from harness import write_bmp24
 from wine import (OPEN, SAVE, centre, confirm, load, open_dialog, parts, run_cases, slider_at,
                   view_pixel, wait_for, windows_path)
@@ -85,6 +88,10 @@ def slider_keys(s):
         views_show(s, first, value)
 
 
+def position(s):
+    return parts(s.window("Form1"))["slider"]["trackbar"]["pos"]
+
+
 def slider_drag(s):
     load(s, picture(s, "first.bmp", first))
     slider = parts(s.window("Form1"))["slider"]
@@ -92,24 +99,19 @@ def slider_drag(s):
     thumb = slider["trackbar"]["thumb"]
     x, y = left + (thumb[0] + thumb[2]) // 2, top + (thumb[1] + thumb[3]) // 2
     s.move(x, y)
-    from Xlib import X
-    from Xlib.ext import xtest
     xtest.fake_input(s.x, X.ButtonPress, 1)
     s.x.sync()
     # The adjusted view follows the thumb while the button is still down.
     for step in range(1, 11):
         s.move(x + 6 * step, y)
-    moved = wait_for(lambda: parts(s.window("Form1"))["slider"]["trackbar"]["pos"] > 0,
-                     what="the thumb to move while held")
-    held = parts(s.window("Form1"))["slider"]["trackbar"]["pos"]
+    wait_for(lambda: position(s) > 0, what="the thumb to move while held")
+    held = position(s)
     shows(s, parts(s.window("Form1"))["right"], adjusted(first, held),
           f"the adjusted view to follow the held thumb to {held:+}")
     xtest.fake_input(s.x, X.ButtonRelease, 1)
     s.x.sync()
-    assert moved
-    value = parts(s.window("Form1"))["slider"]["trackbar"]["pos"]
-    assert 0 < value < 100, f"a drag of 60 pixels moved the slider to {value}"
-    views_show(s, first, value)
+    assert 0 < held < 100, f"a drag of 60 pixels moved the slider to {held}"
+    views_show(s, first, held)
 
 
 def bmp_parts(data):
