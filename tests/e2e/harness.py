@@ -225,8 +225,10 @@ class _NotRegistered(Exception):
 class Session:
     """One private X server (with openbox when asked), a fresh HOME, and at most one program."""
 
-    def __init__(self, wm=None, scale=None, home=None, env=None, screen="1280x1024x24"):
+    def __init__(self, wm=None, scale=None, home=None, env=None, screen="1280x1024x24",
+                 accessibility=True):
         self.wm = args().wm if wm is None else wm
+        self.accessibility = accessibility  # off for a program that reads no AT-SPI bus (wine)
         self.scale = scale
         self.tmp = tempfile.mkdtemp(prefix="brightness-e2e-")
         self.home = home or os.path.join(self.tmp, "home")
@@ -282,6 +284,8 @@ class Session:
             check = self.x.intern_atom("_NET_SUPPORTING_WM_CHECK")
             wait_for(lambda: self.root.get_full_property(check, X.AnyPropertyType),
                      what="openbox to manage the screen")
+        if not self.accessibility:
+            return self
         private_accessibility_bus()
         # The program looks for the accessibility bus when it starts, so the bus must be up first.
         subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
@@ -671,9 +675,10 @@ def _share_accessibility_bus():
     os.environ["BRIGHTNESS_E2E_BUS_SHARED"] = "1"
 
 
-def _run_apart(names, jobs):
+def _run_apart(names, jobs, accessibility):
     """Runs each case in a process of its own, jobs at a time; gives the exit code."""
-    _share_accessibility_bus()
+    if accessibility:
+        _share_accessibility_bus()
 
     def one(name):
         done = subprocess.run([sys.executable, os.path.abspath(sys.argv[0]), *sys.argv[1:],
@@ -694,15 +699,16 @@ def _run_apart(names, jobs):
     return SKIP if all(codes[n] == SKIP for n in names) else 0
 
 
-def run_cases(cases, run, jobs=1):
+def run_cases(cases, run, jobs=1, accessibility=True):
     """Runs run(case) for every case of a table (each with a "name"); exits 1 if any failed.
     With jobs above 1 (or --jobs), that many cases run side by side, each in a process of its
-    own with its own X server, for scripts whose cases take their time at a person's pace."""
+    own with its own X server, for scripts whose cases take their time at a person's pace;
+    accessibility=False for programs that read no accessibility bus."""
     chosen = [c for c in cases if (not args().k or args().k in c["name"])
               and (args().case is None or args().case == c["name"])]
     jobs = args().jobs or jobs
     if args().case is None and jobs > 1 and len(chosen) > 1:
-        sys.exit(_run_apart([c["name"] for c in chosen], jobs))
+        sys.exit(_run_apart([c["name"] for c in chosen], jobs, accessibility))
     failed = []
     for case in chosen:
         name = case["name"]

@@ -1,0 +1,239 @@
+// Reports another program's windows as JSON on stdout, for the end-to-end tests under wine:
+//   inspector TITLE   the tree of each top-level window captioned TITLE
+//   inspector         every visible top-level window, without children
+// Each window gives its class, text (WM_GETTEXT), styles, states, window and client rectangles in
+// screen coordinates, its DPI, its MSAA name, role and state, a trackbar's figures and an edit
+// field's selection; the answer also gives the foreground window and each tree's focused window
+// (GetGUIThreadInfo).
+#include <windows.h>
+
+#include <commctrl.h>
+#include <oleacc.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// mingw's liboleacc.a holds a wrong IID_IAccessible, so it is spelled out here.
+const IID AccessibleIid = {
+    0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+
+// A window that hangs does not hang the inspector.
+constexpr UINT ReplyMs = 2000;
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty())
+    return {};
+  int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                      nullptr, nullptr);
+  return out;
+}
+
+std::string Quoted(const std::wstring& text) {
+  std::string out = "\"";
+  for (char c : Utf8(text)) {
+    auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string Handle(HWND window) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%llu",
+                static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(window)));
+  return text;
+}
+
+std::string Rect(const RECT& r) {
+  char text[64];
+  std::snprintf(text, sizeof text, "[%ld, %ld, %ld, %ld]", r.left, r.top, r.right, r.bottom);
+  return text;
+}
+
+LRESULT Send(HWND window, UINT message, WPARAM w = 0, LPARAM l = 0) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(window, message, w, l, SMTO_ABORTIFHUNG, ReplyMs, &result);
+  return static_cast<LRESULT>(result);
+}
+
+std::wstring Text(HWND window) {
+  auto length = Send(window, WM_GETTEXTLENGTH);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  auto got = Send(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(got));
+  return text;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[256];
+  int length = GetClassNameW(window, name, 256);
+  return std::wstring(name, static_cast<size_t>(length > 0 ? length : 0));
+}
+
+// A message whose answer is written to memory it points at works across processes only with
+// memory in the target process.
+bool RemoteRect(HWND window, UINT message, RECT& out) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ, FALSE, pid);
+  if (!process)
+    return false;
+  bool ok = false;
+  void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
+  if (remote) {
+    Send(window, message, 0, reinterpret_cast<LPARAM>(remote));
+    ok = ReadProcessMemory(process, remote, &out, sizeof out, nullptr) != 0;
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  }
+  CloseHandle(process);
+  return ok;
+}
+
+std::string Trackbar(HWND window) {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "{\"pos\": %lld, \"min\": %lld, \"max\": %lld, \"selstart\": %lld, "
+                "\"selend\": %lld, \"line\": %lld, \"page\": %lld, \"tics\": %lld",
+                static_cast<long long>(Send(window, TBM_GETPOS)),
+                static_cast<long long>(Send(window, TBM_GETRANGEMIN)),
+                static_cast<long long>(Send(window, TBM_GETRANGEMAX)),
+                static_cast<long long>(Send(window, TBM_GETSELSTART)),
+                static_cast<long long>(Send(window, TBM_GETSELEND)),
+                static_cast<long long>(Send(window, TBM_GETLINESIZE)),
+                static_cast<long long>(Send(window, TBM_GETPAGESIZE)),
+                static_cast<long long>(Send(window, TBM_GETNUMTICS)));
+  std::string out = text;
+  RECT thumb{}, channel{};
+  if (RemoteRect(window, TBM_GETTHUMBRECT, thumb))
+    out += ", \"thumb\": " + Rect(thumb);
+  if (RemoteRect(window, TBM_GETCHANNELRECT, channel))
+    out += ", \"channel\": " + Rect(channel);
+  return out + "}";
+}
+
+std::string Accessible(HWND window) {
+  IAccessible* acc = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), AccessibleIid,
+                                        reinterpret_cast<void**>(&acc))) ||
+      !acc)
+    return "null";
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  std::string out = "{\"name\": ";
+  BSTR name = nullptr;
+  if (SUCCEEDED(acc->get_accName(self, &name)) && name)
+    out += Quoted(std::wstring(name, SysStringLen(name)));
+  else
+    out += "null";
+  SysFreeString(name);
+  VARIANT role, state;
+  VariantInit(&role);
+  VariantInit(&state);
+  long roleValue = -1, stateValue = -1;
+  if (SUCCEEDED(acc->get_accRole(self, &role)) && role.vt == VT_I4)
+    roleValue = role.lVal;
+  if (SUCCEEDED(acc->get_accState(self, &state)) && state.vt == VT_I4)
+    stateValue = state.lVal;
+  VariantClear(&role);
+  VariantClear(&state);
+  acc->Release();
+  return out + ", \"role\": " + std::to_string(roleValue) +
+         ", \"state\": " + std::to_string(stateValue) + "}";
+}
+
+std::string Window(HWND window, bool children) {
+  // A program that has stopped (a crash under the debugger) answers no message.
+  bool hung = IsHungAppWindow(window) != 0;
+  RECT outer{}, client{};
+  GetWindowRect(window, &outer);
+  GetClientRect(window, &client);
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  std::wstring kind = ClassOf(window);
+  std::string out = "{\"hwnd\": " + Handle(window) + ", \"class\": " + Quoted(kind) +
+                    ", \"text\": " + Quoted(Text(window)) +
+                    ", \"id\": " + std::to_string(GetDlgCtrlID(window)) +
+                    ", \"style\": " + std::to_string(GetWindowLongW(window, GWL_STYLE)) +
+                    ", \"exstyle\": " + std::to_string(GetWindowLongW(window, GWL_EXSTYLE)) +
+                    ", \"enabled\": " + (IsWindowEnabled(window) ? "true" : "false") +
+                    ", \"visible\": " + (IsWindowVisible(window) ? "true" : "false") +
+                    ", \"owner\": " + Handle(GetWindow(window, GW_OWNER)) +
+                    ", \"pid\": " + std::to_string(pid) + ", \"window\": " + Rect(outer) +
+                    ", \"client\": " + Rect(client) +
+                    ", \"dpi\": " + std::to_string(GetDpiForWindow(window)) +
+                    ", \"hung\": " + (hung ? "true" : "false") +
+                    ", \"msaa\": " + (hung ? "null" : Accessible(window));
+  if (kind == TRACKBAR_CLASSW && !hung)
+    out += ", \"trackbar\": " + Trackbar(window);
+  if (CompareStringOrdinal(kind.c_str(), -1, WC_EDITW, -1, TRUE) == CSTR_EQUAL) {
+    auto selection = static_cast<DWORD>(Send(window, EM_GETSEL));
+    out += ", \"selection\": [" + std::to_string(LOWORD(selection)) + ", " +
+           std::to_string(HIWORD(selection)) + "]";
+  }
+  if (children) {
+    out += ", \"children\": [";
+    bool first = true;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      out += (first ? "" : ", ") + Window(child, true);
+      first = false;
+    }
+    out += "]";
+  }
+  return out + "}";
+}
+
+struct Search {
+  const wchar_t* title;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK Collect(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<Search*>(data);
+  if (search->title ? Text(window) == search->title : IsWindowVisible(window) != 0)
+    search->found.push_back(window);
+  return TRUE;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  // Rectangles in device pixels, whatever the screen's scale.
+  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  Search search{argc > 1 ? argv[1] : nullptr, {}};
+  EnumWindows(Collect, reinterpret_cast<LPARAM>(&search));
+  std::string out = "{\"foreground\": " + Handle(GetForegroundWindow()) + ", \"windows\": [";
+  bool first = true;
+  for (HWND window : search.found) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+    std::string tree = Window(window, search.title != nullptr);
+    tree.pop_back();
+    out += (first ? "" : ", ") + tree + ", \"focus\": " + Handle(info.hwndFocus) +
+           ", \"active\": " + Handle(info.hwndActive) + "}";
+    first = false;
+  }
+  out += "]}\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  CoUninitialize();
+  return 0;
+}

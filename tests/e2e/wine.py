@@ -1,0 +1,375 @@
+"""Drives the Windows build as a person does: the program under wine on the harness's private X
+server (bare or under openbox), real XTEST input, the screen read back, and the windows read from a
+second Win32 process in the same prefix, the project's inspector (win32/Inspector.cpp).
+
+    with WineSession() as s:
+        s.start()
+        s.click(centre(control(s.window("Form1"), text="Load")))
+        s.wait_window("OPEN  BMP File")
+        s.type(windows_path("/tmp/a.bmp"), "OPEN  BMP File")
+        s.key("Return")
+        assert s.close() == 0
+
+Each session has a prefix of its own, copied from a template that is booted once and kept beside
+the build, and one warm wineserver whose output goes to a file: a wine service that inherits a
+pipe holds it open until the wineserver ends.
+"""
+
+import fcntl
+import json
+import os
+import shutil
+import struct
+import subprocess
+import zlib
+
+from Xlib import X
+
+import harness
+from harness import PACE_MS, Session, args
+
+WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree=;mshtml=;winemenubuilder.exe=d"}
+# Wine has no 細明體; Debian's Ming face stands in for it.
+FONT_REPLACEMENT = ("細明體", "AR PL UMing TW")
+DPI = 96
+# Each look through the inspector starts a wine process: on a loaded machine a state takes a few
+# of them to be seen.
+WAIT = 30
+
+
+def wait_for(pred, timeout=WAIT, what="the condition"):
+    """The harness's wait, with room for the inspector's pace."""
+    return harness.wait_for(pred, timeout, what)
+
+
+def _build_dir():
+    """The build folder that holds the program (build/src/app/brightness.exe)."""
+    return os.path.dirname(os.path.dirname(os.path.dirname(args().program)))
+
+
+def inspector():
+    """The built inspector, beside the program's build."""
+    return os.environ.get("BRIGHTNESS_INSPECTOR") or os.path.join(
+        _build_dir(), "tests", "e2e", "win32", "brightness_inspector.exe")
+
+
+def _run(argv, env, log):
+    subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                   check=True, timeout=300)
+
+
+def _wine_version():
+    return subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip()
+
+
+def template():
+    """A booted prefix with the font replacement and 96 DPI, made once; sessions copy it."""
+    path = os.environ.get("BRIGHTNESS_WINE_TEMPLATE") or os.path.join(
+        _build_dir(), "tests", "e2e", "wine-template")
+    stamp = f"{_wine_version()} {FONT_REPLACEMENT} {DPI}\n"
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)  # the scripts that ctest runs side by side wait for one
+        made = os.path.join(path, "made")
+        if os.path.exists(made) and open(made).read() == stamp:
+            return path
+        shutil.rmtree(path, ignore_errors=True)
+        env = dict(os.environ, WINEPREFIX=path, **WINE_ENV)
+        env.pop("DISPLAY", None)
+        with open(path + ".log", "wb") as log:
+            _run(["wine", "wineboot", "-i"], env, log)
+            _run(["wine", "reg", "add", r"HKCU\Software\Wine\Fonts\Replacements", "/v",
+                  FONT_REPLACEMENT[0], "/t", "REG_SZ", "/d", FONT_REPLACEMENT[1], "/f"], env, log)
+            _run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
+                  "REG_DWORD", "/d", str(DPI), "/f"], env, log)
+            _run(["wineserver", "-w"], env, log)  # the registry is on disk once it has ended
+        with open(made, "w") as f:
+            f.write(stamp)
+        return path
+
+
+def _copy_prefix(source, target):
+    """A prefix of the session's own; the system's files, which nothing writes, are hard links."""
+    windows = os.path.join("drive_c", "windows")
+    shutil.copytree(source, target, symlinks=True,
+                    ignore=lambda d, names: ["windows"] if d == os.path.join(source, "drive_c")
+                    else [])
+    subprocess.run(["cp", "-al", os.path.join(source, windows), os.path.join(target, windows)],
+                   check=True)
+
+
+def save_png(image, path):
+    """Writes a harness Image as a PNG, to look at what a case saw."""
+    rows = b"".join(b"\0" + bytes(c for x in range(image.width) for c in image.pixel(x, y))
+                    for y in range(image.height))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n"
+                + chunk(b"IHDR", struct.pack(">IIBBBBB", image.width, image.height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def nodes(tree):
+    """A window of the inspector's answer and every window under it."""
+    yield tree
+    for child in tree.get("children", []):
+        yield from nodes(child)
+
+
+def dump(tree, depth=0):
+    """The tree as text, for a failing test's message."""
+    lines = [f"{'  ' * depth}{tree['class']} {tree['text']!r} id={tree['id']} "
+             f"enabled={tree['enabled']} visible={tree['visible']} window={tree['window']}"]
+    for child in tree.get("children", []):
+        lines.append(dump(child, depth + 1))
+    return "\n".join(lines)
+
+
+def control(tree, cls=None, text=None, name=None, pred=None):
+    """The first window under tree (tree included) of this class, text and MSAA name."""
+    for node in nodes(tree):
+        if ((cls is None or node["class"].lower() == cls.lower())
+                and (text is None or node["text"] == text)
+                and (name is None or (node["msaa"] or {}).get("name") == name)
+                and (pred is None or pred(node))):
+            return node
+    raise AssertionError(f"no window class={cls!r} text={text!r} name={name!r} in\n{dump(tree)}")
+
+
+def size(rect):
+    """(width, height) of a rectangle [left, top, right, bottom]."""
+    return (rect[2] - rect[0], rect[3] - rect[1])
+
+
+def place(node, parent):
+    """(left, top, width, height) of a window, relative to its parent's client area."""
+    return (node["window"][0] - parent["client"][0], node["window"][1] - parent["client"][1],
+            *size(node["window"]))
+
+
+def centre(node):
+    """The screen point in the middle of a window's client area."""
+    left, top, right, bottom = node["client"]
+    return ((left + right) // 2, (top + bottom) // 2)
+
+
+def windows_path(path):
+    """How a Windows program names a file of this machine: drive Z: is the root."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class WineSession(Session):
+    """A harness session whose program runs under wine in a prefix and wineserver of its own."""
+
+    def __init__(self, dpi=None, typed="", **kwargs):
+        """typed: the characters off the keyboard map that the case will type."""
+        super().__init__(accessibility=False, **kwargs)
+        self.dpi = dpi
+        self.typed = typed
+
+    def __enter__(self):
+        super().__enter__()
+        try:
+            # Wine reads the keyboard map when it starts and misses keys while it takes in a
+            # change, so spare keycodes for the case's characters are given out before.
+            for char in self.typed:
+                self._keycode(self._char_keysym(char))
+            self._start_wine()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def _start_wine(self):
+        prefix = os.path.join(self.tmp, "prefix")
+        _copy_prefix(template(), prefix)
+        self.env.update(WINE_ENV, WINEPREFIX=prefix)
+        self.wine_log = os.path.join(self.tmp, "wine.log")
+        with open(self.wine_log, "ab") as log:
+            _run(["wineserver", "-p"], self.env, log)
+            self._wineserver = True
+            if self.dpi:
+                _run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                      "/t", "REG_DWORD", "/d", str(self.dpi), "/f"], self.env, log)
+            # The first start brings up wine's services, which keep this output: a file.
+            _run(["wine", inspector()], self.env, log)
+
+    def __exit__(self, *exc):
+        shots = os.environ.get("BRIGHTNESS_E2E_SHOTS")
+        if exc[0] and shots and getattr(self, "x", None):
+            os.makedirs(shots, exist_ok=True)
+            width, height = (int(n) for n in self.screen.split("x")[:2])
+            save_png(self.grab(0, 0, width, height),
+                     os.path.join(shots, os.path.basename(self.tmp) + ".png"))
+        if self.program and self.program.poll() is None:
+            self.program.kill()
+            self.program.wait()
+        if getattr(self, "_wineserver", False):
+            with open(self.wine_log, "ab") as log:
+                subprocess.run(["wineserver", "-k"], env=self.env, stdout=log, stderr=log)
+                subprocess.run(["wineserver", "-w"], env=self.env, stdout=log, stderr=log)
+        return super().__exit__(*exc)
+
+    # -- the program ----------------------------------------------------------------------------
+
+    def start(self, program=None, timeout=WAIT):
+        """Starts the program under wine and waits until its window shows and holds the focus."""
+        self.log_path = os.path.join(self.tmp, "program.log")
+        with open(self.log_path, "ab") as log:
+            self.program = subprocess.Popen(["wine", program or args().program], env=self.env,
+                                            cwd=self.home, stdin=subprocess.DEVNULL, stdout=log,
+                                            stderr=subprocess.STDOUT)
+        self.wait_window("Form1", timeout)
+        return self.program
+
+    # -- the windows, read through the inspector ------------------------------------------------
+
+    def inspect(self, title=None):
+        """The inspector's answer: every top-level window captioned title, with its tree, or
+        every visible top-level window without title."""
+        out = os.path.join(self.tmp, "inspector.json")
+        with open(out, "wb") as f:
+            subprocess.run(["wine", inspector(), *([title] if title else [])], env=self.env,
+                           stdin=subprocess.DEVNULL, stdout=f, stderr=subprocess.DEVNULL,
+                           check=True, timeout=60)
+        with open(out, "rb") as f:
+            return json.load(f)
+
+    def window(self, title):
+        """The visible top-level window captioned title, with its tree, or None."""
+        shown = [w for w in self.inspect(title)["windows"] if w["visible"]]
+        return shown[-1] if shown else None
+
+    def wait_window(self, title, timeout=WAIT, active=True):
+        """The program's top-level window captioned title, once it shows and, unless active is
+        False, is the active window in Win32 and gets the keyboard on the X server."""
+        wait_for(lambda: self.x_windows(title), timeout, f"the X window {title!r}")
+        tree = wait_for(lambda: self._active(title, active), timeout, f"the window {title!r}")
+        if active and self.wm == "none" and not self.x_focused(title):
+            # With no window manager the keyboard goes where the pointer is, as a person knows.
+            self.move(*centre(tree))
+        if active:
+            wait_for(lambda: self.x_focused(title), timeout,
+                     f"the window {title!r} to take the focus")
+        return tree
+
+    def _active(self, title, active):
+        tree = self.window(title)
+        return tree if tree and (not active or tree["active"] == tree["hwnd"]) else None
+
+    def x_focused(self, name):
+        """Whether keys reach the program's window with this title: it has the X focus, or, with
+        no window manager to give the focus, the pointer lies on it."""
+        focus = self.x.get_input_focus().focus
+        ids = [w.id for w in self.x_windows(name)]
+        if isinstance(focus, int):  # PointerRoot
+            child = self.root.query_pointer().child
+            return focus == X.PointerRoot and bool(child) and child.id in ids
+        return focus.id in ids
+
+    def wait_gone(self, title, timeout=WAIT):
+        wait_for(lambda: self.window(title) is None, timeout, f"the window {title!r} to close")
+
+    def wait_state(self, title, pred, timeout=WAIT, what="the state"):
+        """The window's tree once pred(tree) holds."""
+        return wait_for(lambda: (lambda t: t if t and pred(t) else None)(self.window(title)),
+                        timeout, what)
+
+    @staticmethod
+    def focused(tree):
+        """The window that holds the keyboard focus in this tree's thread."""
+        return control(tree, pred=lambda n: n["hwnd"] == tree["focus"])
+
+    # -- typing, read back through the inspector -------------------------------------------------
+
+    def type(self, text, title, delay_ms=PACE_MS, timeout=WAIT):
+        """Types text at a person's pace into the focused field of the window captioned title,
+        then reads the field back until it holds the text typed over its selection."""
+        field = self.focused(self.window(title))
+        before = field["text"]
+        start, end = field.get("selection") or (len(before), len(before))
+        expected = before[:start] + text + before[end:]
+        keysyms = [self._char_keysym(c) for c in text]
+        _, mapped = self._keymap()
+        off_map = [c for c, k in zip(text, keysyms) if k not in mapped and
+                   not any(index in (0, 1) for _, index in self.x.keysym_to_keycodes(k))]
+        assert not off_map, f"{''.join(off_map)!r} is not on the keyboard map: give it to typed="
+        for keysym in keysyms:
+            self._tap([keysym], delay_ms)
+        try:
+            wait_for(lambda: self.focused(self.window(title))["text"] == expected, timeout,
+                     "the typed text")
+        except AssertionError:
+            got = self.focused(self.window(title))["text"]
+            raise AssertionError(
+                f"typed {text!r}: the field holds {got!r}, not {expected!r}") from None
+
+
+def run_cases(cases, jobs=1, **session):
+    """Runs each case's steps(s) with the program started in a WineSession of its own (made with
+    session and the case's own "session" arguments), and expects exit code 0 once its window
+    closes; jobs as the harness's run_cases."""
+    def run(case):
+        with WineSession(**session, **case.get("session", {})) as s:
+            s.start()
+            case["steps"](s)
+            code = s.close()
+            assert code == 0, f"exit code {code}"
+    harness.run_cases(cases, run, jobs=jobs, accessibility=False)
+
+
+# -- the program's window ---------------------------------------------------------------------
+
+OPEN = "OPEN  BMP File"
+SAVE = "SAVE GRAY BMP"
+
+
+def parts(tree):
+    """The main window's parts by their place: its three panels, then the controls."""
+    panes = sorted(tree["children"], key=lambda c: (c["window"][1], c["window"][0]))
+    assert len(panes) == 3, f"the window holds {len(panes)} windows, not 3:\n{dump(tree)}"
+    strip = panes[0]
+    return {"strip": strip, "left": panes[1], "right": panes[2],
+            "load": control(strip, text="Load"), "save": control(strip, text="Save"),
+            "slider": control(strip, cls="msctls_trackbar32")}
+
+
+def view_pixel(s, pane, picture_size, x, y):
+    """The screen colour of pixel (x, y) of a picture of picture_size centred in a pane's view,
+    which fills the pane inside its one-pixel bevel."""
+    left, top, right, bottom = pane["window"]
+    width, height = right - left - 2, bottom - top - 2
+    return s.grab(left + 1 + (width - picture_size[0]) // 2 + x,
+                  top + 1 + (height - picture_size[1]) // 2 + y, 1, 1).pixel(0, 0)
+
+
+def open_dialog(s, button, title):
+    """Clicks Load or Save and gives the dialog once it holds the focus."""
+    s.click(centre(parts(s.window("Form1"))[button]))
+    return s.wait_window(title)
+
+
+def confirm(s, title, name):
+    """Types name into the dialog's name field and presses Enter once; the dialog must close."""
+    s.type(name, title)
+    s.key("Return")
+    s.wait_gone(title)
+
+
+def load(s, path):
+    open_dialog(s, "load", OPEN)
+    confirm(s, OPEN, windows_path(path))
+
+
+def message_text(box):
+    """The text of a message box: its static of id 0xFFFF."""
+    return control(box, cls="Static", pred=lambda n: n["id"] == 0xFFFF)["text"]
+
+
+def slider_at(s, value):
+    """The main window's tree once the slider stands at value."""
+    return s.wait_state("Form1", lambda t: parts(t)["slider"]["trackbar"]["pos"] == value,
+                        what=f"the slider at {value}")
