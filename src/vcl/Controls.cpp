@@ -1,8 +1,7 @@
 #include "Controls.h"
 
+// The back end's handle, whose calls the shared code below leaves to the back end's own source.
 #include "WidgetHandle.h"
-
-#include <QPalette>
 
 #include <algorithm>
 
@@ -16,28 +15,13 @@ TControl::~TControl() {
     FParent->RemoveControl(this);
 }
 
-void TControl::SetHandle(std::unique_ptr<TWidgetHandle> Handle) {
-  FHandle = std::move(Handle);
-  QWidget* W = FHandle->Widget();
-  W->setObjectName(QString::fromStdString(GetName()));
-  W->setEnabled(FEnabled);
-  ApplyBounds();
-  FontChanged();
-}
-
-void TControl::SetName(const std::string& Value) {
-  TComponent::SetName(Value);
-  if (FHandle)
-    FHandle->Widget()->setObjectName(QString::fromStdString(Value));
-}
-
 void TControl::SetParent(TWinControl* Value) {
   if (FParent == Value)
     return;
   if (FParent)
     FParent->RemoveControl(this);
   FParent = Value;
-  WidgetOf(*this)->setParent(FParent ? WidgetOf(*FParent) : nullptr);
+  ApplyParent();
   ApplyBounds();
   ApplyVisible();
   if (FParent) {
@@ -77,21 +61,6 @@ void TControl::BoundsChanged(bool) {
     FParent->AlignControls();
 }
 
-void TControl::ApplyBounds() {
-  if (FHandle)
-    FHandle->Widget()->setGeometry(FLeft, FTop, FWidth, FHeight);
-}
-
-void TControl::ApplyVisible() {
-  // A control without a parent would become a window of its own, so it stays hidden.
-  if (FHandle)
-    FHandle->Widget()->setVisible(FVisible && FParent);
-}
-
-void TControl::Repaint() {
-  WidgetOf(*this)->repaint();
-}
-
 void TControl::SetAlign(TAlign Value) {
   if (FAlign == Value)
     return;
@@ -111,7 +80,7 @@ void TControl::SetEnabled(bool Value) {
   if (FEnabled == Value)
     return;
   FEnabled = Value;
-  FHandle->Widget()->setEnabled(Value);
+  ApplyEnabled();
 }
 
 void TControl::SetVisible(bool Value) {
@@ -148,29 +117,6 @@ void TControl::OwnFontChanged() {
   if (!FTakingParentFont)
     FParentFont = false;
   FontChanged();
-}
-
-void TControl::FontChanged() {
-  if (!FHandle)
-    return;
-  QWidget* W = FHandle->Widget();
-  W->setFont(ToQFont(*FFont));
-  QPalette Palette = W->palette();
-  const QColor Text = ToQColor(FFont->GetColor());
-  // The disabled colours stay the style's, so that a disabled control still looks disabled.
-  for (QPalette::ColorGroup Group : {QPalette::Active, QPalette::Inactive}) {
-    Palette.setColor(Group, QPalette::WindowText, Text);
-    Palette.setColor(Group, QPalette::ButtonText, Text);
-  }
-  W->setPalette(Palette);
-}
-
-void TControl::SetAccessibleName(const std::string& Value) {
-  WidgetOf(*this)->setAccessibleName(QString::fromStdString(Value));
-}
-
-void TControl::SetAccessibleDescription(const std::string& Value) {
-  WidgetOf(*this)->setAccessibleDescription(QString::fromStdString(Value));
 }
 
 bool TControl::ReadFontProperty(const TPropertyReader& Reader) {
@@ -227,14 +173,6 @@ bool TControl::ReadProperty(const TPropertyReader& Reader) {
 
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
-void TWinControl::FillBackground() {
-  QWidget* W = WidgetOf(*this);
-  QPalette Palette = W->palette();
-  Palette.setColor(QPalette::Window, ToQColor(GetColor()));
-  W->setPalette(Palette);
-  W->setAutoFillBackground(true);
-}
-
 TWinControl::~TWinControl() {
   FDestroying = true;
   while (!FControls.empty())
@@ -282,21 +220,6 @@ TWinControl* TWinControl::RootControl() {
   while (Root->GetParent())
     Root = Root->GetParent();
   return Root;
-}
-
-void TWinControl::CollectTabChain(std::vector<TWinControl*>& Chain) const {
-  for (TWinControl* Child : FTabList) {
-    if (WidgetOf(*Child)->focusPolicy() & Qt::TabFocus)
-      Chain.push_back(Child);
-    Child->CollectTabChain(Chain);
-  }
-}
-
-void TWinControl::ApplyTabOrder() {
-  std::vector<TWinControl*> Chain;
-  CollectTabChain(Chain);
-  for (std::size_t I = 1; I < Chain.size(); ++I)
-    QWidget::setTabOrder(WidgetOf(*Chain[I - 1]), WidgetOf(*Chain[I]));
 }
 
 TRect TWinControl::AlignRect() const {

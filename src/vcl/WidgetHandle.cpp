@@ -1,7 +1,6 @@
 #include "WidgetHandle.h"
 
 #include "Controls.h"
-#include "Forms.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -55,16 +54,4 @@ void SubstituteWindowsFaces() {
   for (const char* Face : {"細明體", "新細明體", "MingLiU", "PMingLiU"})
     if (QFont::substitutes(QString::fromUtf8(Face)).isEmpty())
       QFont::insertSubstitutions(QString::fromUtf8(Face), Ming);
-}
-
-bool CallEvent(TNotifyEvent Event, TObject* Sender) {
-  if (!Event)
-    return true;
-  try {
-    Event(Sender);
-    return true;
-  } catch (...) {
-    Application->HandleException(Sender);
-    return false;
-  }
 }

@@ -95,6 +95,9 @@ private:
   friend class TWidgetHandle;
   // Keeps new bounds and tells the control; ToWidget also moves its widget there.
   void StoreBounds(int ALeft, int ATop, int AWidth, int AHeight, bool ToWidget);
+  // Give the toolkit's window the control's parent and enabled state.
+  void ApplyParent();
+  void ApplyEnabled();
   bool ReadFontProperty(const TPropertyReader& Reader);
   void OwnFontChanged();
   void TakeParentFont();

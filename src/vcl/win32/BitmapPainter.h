@@ -1,0 +1,16 @@
+#pragma once
+
+// Painting of bitmaps for the component layer's views and previews (Win32 side, internal).
+
+#include "Bitmap.h"
+// Windows' headers come after the layer's, whose names they would otherwise take as macros.
+#include "WidgetHandle.h"
+
+// Draws Bitmap one picture pixel to one device pixel at Origin (Dc's pixels), clipped to Clip.
+// Only the rows and columns inside Clip are read: 24-bit rows that are stored as they are drawn
+// go to the device straight from the bitmap's memory, as the DIB they already are; every other
+// picture is converted, its visible rows only, into one band. An alpha channel is not drawn.
+void DrawBitmap(HDC Dc, POINT Origin, const TBitmap& Bitmap, const RECT& Clip);
+
+// The bitmap's place in View: its top-left corner, centred by CentredStart when Center is set.
+POINT BitmapOrigin(const RECT& View, const TBitmap& Bitmap, bool Center);

@@ -1,0 +1,347 @@
+#include "ExtDlgs.h"
+
+#include "BitmapPainter.h"
+#include "FileDialogWindow.h"
+#include "Picture.h"
+#include "WideText.h"
+#include "WidgetHandle.h"
+
+#include <commctrl.h>
+#include <dlgs.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The pane's controls in its dialog template.
+constexpr WORD PictureLabelId = 1101, PreviewButtonId = 1102, PictureBoxId = 1103;
+// The system's control classes by atom, as dialog templates name them.
+constexpr WORD ButtonAtom = 0x0080, StaticAtom = 0x0082;
+
+// A dialog template in memory, its items laid out as Windows reads them.
+class TDialogTemplate {
+public:
+  TDialogTemplate(DWORD Style, short Width, short Height, const wchar_t* Caption,
+                  const wchar_t* Face, WORD Points) {
+    DLGTEMPLATE Header{};
+    Header.style = Style | DS_SETFONT;
+    Header.cx = Width;
+    Header.cy = Height;
+    Append(&Header, sizeof Header);
+    AppendWord(0); // no menu
+    AppendWord(0); // the dialog class
+    AppendText(Caption);
+    AppendWord(Points);
+    AppendText(Face);
+  }
+
+  void Item(DWORD Style, short X, short Y, short Width, short Height, WORD Id, WORD ClassAtom,
+            const wchar_t* Text) {
+    Align();
+    DLGITEMTEMPLATE Item{};
+    Item.style = Style | WS_CHILD | WS_VISIBLE;
+    Item.x = X;
+    Item.y = Y;
+    Item.cx = Width;
+    Item.cy = Height;
+    Item.id = Id;
+    Append(&Item, sizeof Item);
+    AppendWord(0xFFFF);
+    AppendWord(ClassAtom);
+    AppendText(Text);
+    AppendWord(0); // no creation data
+    reinterpret_cast<DLGTEMPLATE*>(FBytes.data())->cdit++;
+  }
+
+  // The template in memory that stays put, as the file dialog's hInstance takes it.
+  const DLGTEMPLATE* Data() const { return reinterpret_cast<const DLGTEMPLATE*>(FBytes.data()); }
+
+private:
+  void Append(const void* Data, std::size_t Size) {
+    const auto* Bytes = static_cast<const std::uint8_t*>(Data);
+    FBytes.insert(FBytes.end(), Bytes, Bytes + Size);
+  }
+  void AppendWord(WORD Word) { Append(&Word, sizeof Word); }
+  void AppendText(const wchar_t* Text) { Append(Text, (wcslen(Text) + 1) * sizeof(wchar_t)); }
+  void Align() {
+    while (FBytes.size() % 4)
+      FBytes.push_back(0);
+  }
+
+  std::vector<std::uint8_t> FBytes;
+};
+
+// The picture glyph: a framed landscape with a sun, drawn here so it looks the same everywhere.
+HICON PictureGlyph() {
+  constexpr int Size = 16;
+  HDC Screen = GetDC(nullptr);
+  HDC Dc = CreateCompatibleDC(Screen);
+  HBITMAP Colour = CreateCompatibleBitmap(Screen, Size, Size);
+  HBITMAP Mask = CreateBitmap(Size, Size, 1, 1, nullptr);
+  ReleaseDC(nullptr, Screen);
+  HGDIOBJ Old = SelectObject(Dc, Mask);
+  PatBlt(Dc, 0, 0, Size, Size, WHITENESS);
+  const RECT Frame{1, 2, 15, 14};
+  FillRect(Dc, &Frame, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  SelectObject(Dc, Colour);
+  PatBlt(Dc, 0, 0, Size, Size, BLACKNESS);
+  HBRUSH Sky = CreateSolidBrush(RGB(200, 230, 255)), Sun = CreateSolidBrush(RGB(250, 200, 0));
+  HBRUSH Hill = CreateSolidBrush(RGB(40, 140, 40));
+  HPEN Edge = CreatePen(PS_SOLID, 1, RGB(64, 64, 64));
+  SelectObject(Dc, Edge);
+  SelectObject(Dc, Sky);
+  Rectangle(Dc, Frame.left, Frame.top, Frame.right, Frame.bottom);
+  SelectObject(Dc, GetStockObject(NULL_PEN));
+  SelectObject(Dc, Sun);
+  Ellipse(Dc, 9, 4, 13, 8);
+  SelectObject(Dc, Hill);
+  const POINT Hills[] = {{2, 13}, {6, 7}, {9, 10}, {11, 8}, {14, 13}};
+  Polygon(Dc, Hills, 5);
+  SelectObject(Dc, Old);
+  DeleteDC(Dc);
+  for (HGDIOBJ Object : {HGDIOBJ(Sky), HGDIOBJ(Sun), HGDIOBJ(Hill), HGDIOBJ(Edge)})
+    DeleteObject(Object);
+  ICONINFO Info{TRUE, 0, 0, Mask, Colour};
+  HICON Icon = CreateIconIndirect(&Info);
+  DeleteObject(Mask);
+  DeleteObject(Colour);
+  return Icon;
+}
+
+// The room inside the picture box's sunken frame.
+SIZE Room(HWND Box) {
+  RECT Client;
+  GetClientRect(Box, &Client);
+  return {std::max<LONG>(Client.right - 4, 1), std::max<LONG>(Client.bottom - 4, 1)};
+}
+
+// The "Preview" window: the picture at its own size, or scaled down to three quarters of the
+// screen, centred on the screen; Esc closes it. Nothing opens when the file no longer reads.
+class TPreviewWindow {
+public:
+  static void Show(HWND Owner, const std::wstring& Path) {
+    HMONITOR Monitor = MonitorFromWindow(Owner, MONITOR_DEFAULTTONEAREST);
+    MONITORINFO Screen{sizeof Screen, {}, {}, 0};
+    GetMonitorInfoW(Monitor, &Screen);
+    const RECT Area = Screen.rcWork;
+    TPreviewWindow Window;
+    try {
+      Window.FPicture = LoadPictureThumbnail(ToUtf8(Path), int(Area.right - Area.left) * 3 / 4,
+                                             int(Area.bottom - Area.top) * 3 / 4);
+    } catch (...) {
+      return;
+    }
+    if (Window.FPicture.Bitmap.Empty())
+      return;
+    Window.FArea = Area;
+    TDialogTemplate Template(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 160, 120,
+                             L"Preview", L"MS Shell Dlg", 8);
+    DialogBoxIndirectParamW(GetModuleHandleW(nullptr), Template.Data(), Owner, &Procedure,
+                            reinterpret_cast<LPARAM>(&Window));
+  }
+
+private:
+  static INT_PTR CALLBACK Procedure(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    auto* Window = reinterpret_cast<TPreviewWindow*>(GetWindowLongPtrW(Dialog, DWLP_USER));
+    switch (Msg) {
+    case WM_INITDIALOG: {
+      SetWindowLongPtrW(Dialog, DWLP_USER, LParam);
+      Window = reinterpret_cast<TPreviewWindow*>(LParam);
+      const TBitmap& Bitmap = Window->FPicture.Bitmap;
+      RECT Outer{0, 0, std::max(Bitmap.Width(), 160), std::max(Bitmap.Height(), 120)};
+      AdjustWindowRectExForDpi(&Outer, DWORD(GetWindowLongPtrW(Dialog, GWL_STYLE)), FALSE,
+                               DWORD(GetWindowLongPtrW(Dialog, GWL_EXSTYLE)),
+                               GetDpiForWindow(Dialog));
+      const LONG Width = Outer.right - Outer.left, Height = Outer.bottom - Outer.top;
+      const RECT& Area = Window->FArea;
+      SetWindowPos(Dialog, nullptr, Area.left + (Area.right - Area.left - Width) / 2,
+                   Area.top + (Area.bottom - Area.top - Height) / 2, Width, Height,
+                   SWP_NOZORDER);
+      return TRUE;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT Paint;
+      HDC Dc = BeginPaint(Dialog, &Paint);
+      RECT Client;
+      GetClientRect(Dialog, &Client);
+      const TBitmap& Bitmap = Window->FPicture.Bitmap;
+      FillRect(Dc, &Paint.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
+      DrawBitmap(Dc, BitmapOrigin(Client, Bitmap, true), Bitmap, Paint.rcPaint);
+      EndPaint(Dialog, &Paint);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(WParam) == IDCANCEL || LOWORD(WParam) == IDOK)
+        EndDialog(Dialog, 0);
+      return TRUE;
+    default:
+      return FALSE;
+    }
+  }
+
+  TBmpThumbnail FPicture;
+  RECT FArea{};
+};
+
+// The pane to the right of the dialog's standard controls: the size label, the preview button
+// and the picture, read as a thumbnail of the room the box has.
+class TPreviewPane : public TObject {
+public:
+  TPreviewPane()
+      : FTemplate(WS_CHILD | WS_CLIPSIBLINGS | DS_3DLOOK | DS_CONTROL, 300, 140, L"",
+                  L"MS Shell Dlg", 8) {
+    // The standard controls take the place of stc32; the pane lies to its right.
+    FTemplate.Item(0, 0, 0, 170, 140, stc32, StaticAtom, L"");
+    FTemplate.Item(SS_LEFT | SS_NOPREFIX, 174, 8, 100, 10, PictureLabelId, StaticAtom,
+                   L"Picture:");
+    FTemplate.Item(BS_PUSHBUTTON | BS_ICON | WS_TABSTOP | WS_DISABLED, 278, 5, 16, 14,
+                   PreviewButtonId, ButtonAtom, L"");
+    FTemplate.Item(SS_OWNERDRAW, 174, 22, 120, 110, PictureBoxId, StaticAtom, L"");
+  }
+  ~TPreviewPane() override {
+    if (FGlyph)
+      DestroyIcon(FGlyph);
+  }
+
+  void AddTo(OPENFILENAMEW& Options) {
+    Options.Flags |= OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLETEMPLATEHANDLE;
+    Options.hInstance = reinterpret_cast<HINSTANCE>(const_cast<DLGTEMPLATE*>(FTemplate.Data()));
+    Options.lpfnHook = &Hook;
+    Options.lCustData = reinterpret_cast<LPARAM>(this);
+  }
+
+private:
+  static UINT_PTR CALLBACK Hook(HWND Pane, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (Msg == WM_INITDIALOG) {
+      auto* Options = reinterpret_cast<const OPENFILENAMEW*>(LParam);
+      SetWindowLongPtrW(Pane, DWLP_USER, Options->lCustData);
+      reinterpret_cast<TPreviewPane*>(Options->lCustData)->Start(Pane);
+      // TRUE would leave the focus on a static under Wine, where typed text is then lost.
+      return FALSE;
+    }
+    auto* Self = reinterpret_cast<TPreviewPane*>(GetWindowLongPtrW(Pane, DWLP_USER));
+    if (!Self)
+      return FALSE;
+    try {
+      return Self->Message(Msg, WParam, LParam);
+    } catch (...) {
+      // Whatever a file is, the dialog goes on; the pane just shows nothing.
+      Self->ShowNone();
+      return FALSE;
+    }
+  }
+
+  void Start(HWND Pane) {
+    FPane = Pane;
+    FLabel = GetDlgItem(Pane, PictureLabelId);
+    FButton = GetDlgItem(Pane, PreviewButtonId);
+    FBox = GetDlgItem(Pane, PictureBoxId);
+    FGlyph = PictureGlyph();
+    SendMessageW(FButton, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(FGlyph));
+    HWND Tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Pane,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+    TOOLINFOW Tool{};
+    Tool.cbSize = sizeof Tool;
+    Tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    Tool.hwnd = Pane;
+    Tool.uId = reinterpret_cast<UINT_PTR>(FButton);
+    Tool.lpszText = const_cast<wchar_t*>(L"Preview");
+    SendMessageW(Tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&Tool));
+    ShowNone();
+  }
+
+  UINT_PTR Message(UINT Msg, WPARAM WParam, LPARAM LParam) {
+    switch (Msg) {
+    case WM_NOTIFY:
+      if (reinterpret_cast<const NMHDR*>(LParam)->code == CDN_SELCHANGE)
+        SelectionMoved();
+      return FALSE;
+    case WM_COMMAND:
+      if (LOWORD(WParam) == PreviewButtonId && HIWORD(WParam) == BN_CLICKED)
+        TPreviewWindow::Show(GetParent(FPane), FPath);
+      return FALSE;
+    case WM_DRAWITEM:
+      if (WParam == PictureBoxId) {
+        Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(LParam));
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+    }
+  }
+
+  void SelectionMoved() {
+    HWND Dialog = GetParent(FPane);
+    std::wstring Path(NameRoomChars, L'\0');
+    const LRESULT Length =
+        SendMessageW(Dialog, CDM_GETFILEPATH, WPARAM(Path.size()), reinterpret_cast<LPARAM>(Path.data()));
+    Path.resize(Length > 0 ? std::size_t(Length) - 1 : 0);
+    if (Path == FPath)
+      return;
+    FPath = Path;
+    // With nothing selected, Wine gives the folder: only a file is previewed.
+    const DWORD Attributes = Path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(Path.c_str());
+    if (Attributes == INVALID_FILE_ATTRIBUTES || (Attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      ShowNone();
+      return;
+    }
+    FPicture = {};
+    try {
+      const SIZE Fits = Room(FBox);
+      FPicture = LoadPictureThumbnail(ToUtf8(Path), int(Fits.cx), int(Fits.cy));
+    } catch (...) {
+      FPicture = {};
+    }
+    if (FPicture.Bitmap.Empty()) {
+      ShowNone();
+      return;
+    }
+    wchar_t Size[64];
+    swprintf(Size, 64, L" (%dx%d)", FPicture.Width, FPicture.Height);
+    SetWindowTextW(FLabel, Size);
+    EnableWindow(FButton, TRUE);
+    InvalidateRect(FBox, nullptr, TRUE);
+  }
+
+  void ShowNone() {
+    FPicture = {};
+    SetWindowTextW(FLabel, L"Picture:");
+    EnableWindow(FButton, FALSE);
+    InvalidateRect(FBox, nullptr, TRUE);
+  }
+
+  void Draw(const DRAWITEMSTRUCT& Item) {
+    RECT Box = Item.rcItem;
+    FillRect(Item.hDC, &Box, GetSysColorBrush(COLOR_BTNFACE));
+    DrawEdge(Item.hDC, &Box, EDGE_SUNKEN, BF_RECT);
+    InflateRect(&Box, -2, -2);
+    const TBitmap& Bitmap = FPicture.Bitmap;
+    if (Bitmap.Empty()) {
+      SetBkMode(Item.hDC, TRANSPARENT);
+      DrawTextW(Item.hDC, L"(None)", -1, &Box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      return;
+    }
+    DrawBitmap(Item.hDC, BitmapOrigin(Box, Bitmap, true), Bitmap, Box);
+  }
+
+  static constexpr std::size_t NameRoomChars = 32768;
+
+  TDialogTemplate FTemplate;
+  HWND FPane = nullptr, FLabel = nullptr, FButton = nullptr, FBox = nullptr;
+  HICON FGlyph = nullptr;
+  std::wstring FPath;
+  TBmpThumbnail FPicture; // only the thumbnail, never the picture
+};
+
+} // namespace
+
+void TOpenPictureDialog::DoShow(TFileDialogWindow& Window) {
+  auto Pane = std::make_unique<TPreviewPane>();
+  Pane->AddTo(Window.Options);
+  Window.Extension = std::move(Pane);
+}

@@ -1,0 +1,201 @@
+#include "WidgetHandle.h"
+
+#include "Controls.h"
+#include "Forms.h"
+#include "WideText.h"
+
+#include <cstdlib>
+
+namespace {
+
+HINSTANCE Instance() {
+  return GetModuleHandleW(nullptr);
+}
+
+// Registers the layer's window classes once; forms, panels and views draw their own background.
+void RegisterClasses(WNDPROC Procedure) {
+  static const bool Registered = [Procedure] {
+    for (const wchar_t* Name : {TWidgetHandle::FormClass, TWidgetHandle::PanelClass,
+                                TWidgetHandle::ImageClass}) {
+      WNDCLASSEXW Class{};
+      Class.cbSize = sizeof Class;
+      // Panels redraw their bevel and views their centred picture whenever the size changes.
+      Class.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+      Class.lpfnWndProc = Procedure;
+      Class.hInstance = Instance();
+      Class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+      Class.lpszClassName = Name;
+      RegisterClassExW(&Class);
+    }
+    return true;
+  }();
+  (void)Registered;
+}
+
+// The window property that holds a window's handle: only the layer's windows have it.
+constexpr const wchar_t* HandleProperty = L"TWidgetHandle";
+
+// Each child window has an identifier of its own, as the dialog manager expects.
+UINT_PTR NextChildId() {
+  static UINT_PTR Id = 100;
+  return Id++;
+}
+
+} // namespace
+
+HWND ParkingWindow() {
+  // A message-only window: never shown, and not among the desktop's windows.
+  static const HWND Parking = CreateWindowExW(0, TWidgetHandle::PanelClass, L"", 0, 0, 0, 0, 0,
+                                              HWND_MESSAGE, nullptr, Instance(), nullptr);
+  return Parking;
+}
+
+TWidgetHandle::TWidgetHandle(const wchar_t* ClassName, DWORD Style, DWORD ExStyle) {
+  RegisterClasses(&WindowProc);
+  const bool Child = (Style & WS_CHILD) != 0;
+  // A window of the layer's classes finds its handle from its first message on.
+  FWindow = CreateWindowExW(ExStyle, ClassName, L"", Style, 0, 0, 0, 0,
+                            Child ? ParkingWindow() : nullptr,
+                            Child ? reinterpret_cast<HMENU>(NextChildId()) : nullptr, Instance(),
+                            this);
+  SetPropW(FWindow, HandleProperty, this);
+  SetBackground(clBtnFace);
+}
+
+TWidgetHandle::~TWidgetHandle() {
+  if (FWindow) {
+    RemovePropW(FWindow, HandleProperty);
+    DestroyWindow(FWindow);
+  }
+  if (FFont)
+    DeleteObject(FFont);
+  if (FOwnBrush)
+    DeleteObject(FBrush);
+}
+
+HWND TWidgetHandle::Of(const TControl& Control) noexcept {
+  return Control.FHandle->Window();
+}
+
+TWidgetHandle* TWidgetHandle::From(HWND Window) noexcept {
+  return Window ? static_cast<TWidgetHandle*>(GetPropW(Window, HandleProperty)) : nullptr;
+}
+
+int TWidgetHandle::Dpi() const noexcept {
+  const UINT Dpi = GetDpiForWindow(FWindow);
+  return Dpi ? int(Dpi) : USER_DEFAULT_SCREEN_DPI;
+}
+
+void TWidgetHandle::SetFont(const TFont& Font) {
+  LOGFONTW Description{};
+  // A negative height is the character height without the internal leading, as the form gives it.
+  Description.lfHeight = Font.GetHeight() ? Scale(Font.GetHeight()) : 0;
+  const TFontStyles Style = Font.GetStyle();
+  Description.lfWeight = Style & fsBold ? FW_BOLD : FW_NORMAL;
+  Description.lfItalic = (Style & fsItalic) != 0;
+  Description.lfUnderline = (Style & fsUnderline) != 0;
+  Description.lfStrikeOut = (Style & fsStrikeOut) != 0;
+  Description.lfCharSet = BYTE(Font.GetCharset());
+  Description.lfQuality = DEFAULT_QUALITY;
+  const std::wstring Face = ToUtf16(Font.GetName());
+  wcsncpy(Description.lfFaceName, Face.c_str(), LF_FACESIZE - 1);
+  const HFONT Old = FFont;
+  FFont = CreateFontIndirectW(&Description);
+  SendMessageW(FWindow, WM_SETFONT, WPARAM(FFont), TRUE);
+  if (Old)
+    DeleteObject(Old);
+  FTextColor = Font.GetColor();
+}
+
+void TWidgetHandle::SetBackground(TColor Color) {
+  if (FOwnBrush)
+    DeleteObject(FBrush);
+  // The system's colours have brushes of their own, which follow the desktop's scheme.
+  FOwnBrush = (Color & 0x80000000u) == 0;
+  FBrush = FOwnBrush ? CreateSolidBrush(ToColorRef(Color)) : GetSysColorBrush(int(Color & 0xFF));
+  InvalidateRect(FWindow, nullptr, TRUE);
+}
+
+void TWidgetHandle::Rescale(TControl& Control) {
+  Control.ApplyBounds();
+  Control.FontChanged();
+  if (auto* Container = dynamic_cast<TWinControl*>(&Control))
+    for (int I = 0; I < Container->ControlCount(); ++I)
+      Rescale(*Container->Controls(I));
+}
+
+LRESULT CALLBACK TWidgetHandle::WindowProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (Msg == WM_NCCREATE) {
+    auto* Create = reinterpret_cast<const CREATESTRUCTW*>(LParam);
+    SetPropW(Window, HandleProperty, Create->lpCreateParams);
+  }
+  TWidgetHandle* Handle = From(Window);
+  if (!Handle)
+    return DefWindowProcW(Window, Msg, WParam, LParam);
+  if (!Handle->FWindow)
+    Handle->FWindow = Window;
+  try {
+    LRESULT Result = 0;
+    if (Handle->ChildMessage(Msg, WParam, LParam, Result))
+      return Result;
+    return Handle->Message(Msg, WParam, LParam);
+  } catch (...) {
+    // No exception may pass through Windows' own frames.
+    Application->HandleException(nullptr);
+    return 0;
+  }
+}
+
+bool TWidgetHandle::ChildMessage(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result) {
+  switch (Msg) {
+  case WM_COMMAND:
+    if (TWidgetHandle* Child = From(reinterpret_cast<HWND>(LParam))) {
+      Child->Command(HIWORD(WParam));
+      return true;
+    }
+    return false;
+  case WM_HSCROLL:
+  case WM_VSCROLL:
+    if (TWidgetHandle* Child = From(reinterpret_cast<HWND>(LParam))) {
+      Child->Scrolled(LOWORD(WParam));
+      return true;
+    }
+    return false;
+  case WM_CTLCOLORSTATIC:
+  case WM_CTLCOLORBTN: {
+    // Labels, buttons and the slider draw on their parent's background in their own text colour.
+    const auto Dc = reinterpret_cast<HDC>(WParam);
+    const TWidgetHandle* Child = From(reinterpret_cast<HWND>(LParam));
+    ::SetTextColor(Dc, ToColorRef(Child ? Child->FTextColor : clWindowText));
+    SetBkColor(Dc, GetSysColor(COLOR_BTNFACE));
+    LOGBRUSH Brush{};
+    if (GetObjectW(FBrush, sizeof Brush, &Brush))
+      SetBkColor(Dc, Brush.lbColor);
+    Result = reinterpret_cast<LRESULT>(FBrush);
+    return true;
+  }
+  default:
+    return false;
+  }
+}
+
+LRESULT TWidgetHandle::Message(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (Msg == WM_ERASEBKGND) {
+    RECT Client;
+    GetClientRect(FWindow, &Client);
+    FillRect(reinterpret_cast<HDC>(WParam), &Client, FBrush);
+    return 1;
+  }
+  return DefWindowProcW(FWindow, Msg, WParam, LParam);
+}
+
+COLORREF ToColorRef(TColor Color) {
+  if (Color & 0x80000000u)
+    return GetSysColor(int(Color & 0xFF));
+  return COLORREF(Color & 0xFFFFFF);
+}
+
+void ReturnFocus(HWND Window) {
+  if (Window && IsWindowVisible(Window))
+    SetActiveWindow(Window);
+}
