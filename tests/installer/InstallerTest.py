@@ -130,12 +130,12 @@ class Wine:
         return values
 
     def snapshot(self, folder, name):
-        """Every file outside Windows' own folder and the temporary folders, and every registry
-        key and value but Wine's own bookkeeping."""
+        """Every file on drive C but the user's temporary folder's, and every registry key and
+        value but Wine's own bookkeeping."""
         files = set()
         for path in self.drive_c.rglob("*"):
             relative = path.relative_to(self.drive_c)
-            if relative.parts[0] == "windows" or "Temp" in relative.parts:
+            if "Temp" in relative.parts:
                 continue
             files.add(str(relative))
         registry = set()
@@ -216,9 +216,9 @@ def main():
 
     with zipfile.ZipFile(facts["zip"]) as portable:
         names = sorted(portable.namelist())
-        check(names == sorted(["brightness.exe", facts["licence_name"]]),
+        check(names == sorted([facts["program_name"], facts["licence_name"]]),
               "the zip holds the program and its licence text alone", names)
-        check(portable.read("brightness.exe") == program, "the zip's program is the built one")
+        check(portable.read(facts["program_name"]) == program, "the zip's program is the built one")
         check(portable.read(facts["licence_name"]) == licence, "the zip's licence text is the built one")
 
     with tempfile.TemporaryDirectory() as folder:
@@ -229,7 +229,7 @@ def main():
             place = pathlib.Path(folder) / "写真 ツール" / "明るさ 1.0"
             with zipfile.ZipFile(facts["zip"]) as portable:
                 portable.extractall(place)
-            start_and_close(wine, wine.windows_path(place / "brightness.exe"),
+            start_and_close(wine, wine.windows_path(place / facts["program_name"]),
                             "the portable program in 写真 ツール\\明るさ 1.0")
         finally:
             wine.close()
@@ -244,6 +244,7 @@ def check_installer(wine, folder, facts, program, shortcut_target):
     name = facts["package_name"]
     key = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + name
     install_dir = "C:\\Program Files\\" + name
+    installed_program = install_dir + "\\" + facts["program_name"]
     link = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\%s.lnk" % facts["display_name"]
 
     files_before, registry_before = wine.snapshot(folder, "before")
@@ -251,8 +252,8 @@ def check_installer(wine, folder, facts, program, shortcut_target):
     check(setup.returncode == 0, "the silent install ends with exit code 0", setup.returncode)
 
     files_after, registry_after = wine.snapshot(folder, "installed")
-    expected_files = {"Program Files/" + name + suffix
-                      for suffix in ("", "/brightness.exe", "/uninstall.exe", "/" + facts["licence_name"])}
+    expected_files = {"Program Files/" + name + suffix for suffix in
+                      ("", "/" + facts["program_name"], "/uninstall.exe", "/" + facts["licence_name"])}
     expected_files.add(link[3:].replace("\\", "/"))
     check(files_after - files_before == expected_files and files_before <= files_after,
           "the install writes the program, its licence, its uninstaller and the shortcut, and no "
@@ -263,7 +264,7 @@ def check_installer(wine, folder, facts, program, shortcut_target):
           "added %s, removed %s" % (sorted(registry_after - registry_before)[:8],
                                    sorted(registry_before - registry_after)[:8]))
 
-    installed = wine.unix_path(install_dir + "\\brightness.exe")
+    installed = wine.unix_path(installed_program)
     check(installed.exists() and installed.read_bytes() == program,
           "the installed program is the built one")
 
@@ -272,7 +273,7 @@ def check_installer(wine, folder, facts, program, shortcut_target):
     for value, expected in [("DisplayName", ("REG_SZ", facts["display_name"])),
                             ("DisplayVersion", ("REG_SZ", facts["version"])),
                             ("Publisher", ("REG_SZ", facts["publisher"])),
-                            ("DisplayIcon", ("REG_SZ", install_dir + "\\brightness.exe,0")),
+                            ("DisplayIcon", ("REG_SZ", installed_program + ",0")),
                             ("UninstallString", ("REG_SZ", uninstaller)),
                             ("QuietUninstallString", ("REG_SZ", uninstaller + " /S"))]:
         check(values.get(value) == expected, "Uninstall %s is %s" % (value, expected), values.get(value))
@@ -286,7 +287,7 @@ def check_installer(wine, folder, facts, program, shortcut_target):
     target = subprocess.run(["wine", shortcut_target, link], env=wine.env,
                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=wine.log)
     target_path = target.stdout.decode("utf-8", "replace").strip()
-    check(target.returncode == 0 and target_path == install_dir + "\\brightness.exe",
+    check(target.returncode == 0 and target_path == installed_program,
           "the Start-menu shortcut starts the installed program",
           "exit code %d, target %r" % (target.returncode, target_path))
     start_and_close(wine, target_path, "the installed program started from the shortcut's target")
