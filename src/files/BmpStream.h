@@ -20,36 +20,22 @@ public:
   virtual std::size_t ReadAt(std::uint64_t Position, void* Buffer, std::size_t Count) = 0;
 };
 
-// A regular file open for reading; the descriptor stays the caller's.
-class TFileInput : public TBmpInput {
-public:
-  TFileInput(int Descriptor, std::uint64_t Size) : FDescriptor(Descriptor), FSize(Size) {}
-  std::uint64_t Size() const override { return FSize; }
-  // A failing read is "Stream read error"; the end of the file is a short count.
-  std::size_t ReadAt(std::uint64_t Position, void* Buffer, std::size_t Count) override;
-  int Descriptor() const noexcept { return FDescriptor; }
-
-private:
-  int FDescriptor;
-  std::uint64_t FSize;
-};
-
-// A regular file opened by name, closed with the input. Refuses a file that cannot be opened, or
-// is not a regular file, with "Cannot open file <name>".
+// A regular file opened by name for reading by position, closed with the input; each platform's
+// home (posix/, win32/) opens and reads it. Refuses a file that cannot be opened, or is not a
+// regular file, with "Cannot open file <name>".
 class TNamedFileInput : public TBmpInput {
 public:
   explicit TNamedFileInput(const std::string& FileName);
   ~TNamedFileInput() override;
   TNamedFileInput(const TNamedFileInput&) = delete;
   TNamedFileInput& operator=(const TNamedFileInput&) = delete;
-  std::uint64_t Size() const override { return FFile.Size(); }
-  std::size_t ReadAt(std::uint64_t Position, void* Buffer, std::size_t Count) override {
-    return FFile.ReadAt(Position, Buffer, Count);
-  }
+  std::uint64_t Size() const override { return FSize; }
+  // A failing read is "Stream read error"; the end of the file is a short count.
+  std::size_t ReadAt(std::uint64_t Position, void* Buffer, std::size_t Count) override;
 
 private:
-  static TFileInput Open(const std::string& FileName);
-  TFileInput FFile;
+  std::intptr_t FHandle; // a descriptor, or a Windows HANDLE
+  std::uint64_t FSize = 0;
 };
 
 // Where a BMP file is written to.
@@ -58,17 +44,4 @@ public:
   virtual ~TBmpOutput() = default;
   // Writes all Count bytes or raises "Stream write error".
   virtual void Write(const void* Data, std::size_t Count) = 0;
-};
-
-// A file open for writing from its start; the descriptor stays the caller's. The disk starts
-// writing what was written every few megabytes, so that a flush at the end waits for little.
-class TFileOutput : public TBmpOutput {
-public:
-  explicit TFileOutput(int Descriptor) : FDescriptor(Descriptor) {}
-  void Write(const void* Data, std::size_t Count) override;
-
-private:
-  int FDescriptor;
-  std::uint64_t FWritten = 0;     // bytes written so far
-  std::uint64_t FWrittenBack = 0; // of which the disk was asked to start on these
 };

@@ -3,6 +3,7 @@
 #include "BmpReader.h"
 #include "BmpWriter.h"
 #include "Exception.h"
+#include "FileName.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,9 +13,8 @@ namespace {
 
 // The text after the last "." of the name's last component, as it is written there.
 std::string ExtensionOf(const std::string& FileName) {
-  const auto Slash = FileName.rfind('/');
   const auto Dot = FileName.rfind('.');
-  if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash))
+  if (Dot == std::string::npos || Dot < FileNameStart(FileName))
     return {};
   return FileName.substr(Dot + 1);
 }

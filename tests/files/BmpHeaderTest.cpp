@@ -2,6 +2,9 @@
 // too strict check would also refuse, and each message is pinned.
 
 #include "BmpTestSupport.h"
+#ifdef _WIN32
+#include "UnderWine.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -394,11 +397,15 @@ TEST_P(HeaderTest, LoadsOrIsRefusedWithItsMessage) {
 INSTANTIATE_TEST_SUITE_P(Mutations, HeaderTest, ::testing::ValuesIn(Cases()),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-// The system's own words for memory that cannot be had: errno's, or FormatMessageW's.
+// The system's own words for memory that cannot be had: errno's, or FormatMessageW's (Wine has
+// words of its own).
 TEST(HeaderTest, OutOfMemoryMessageIsTheSystemsOwn) {
 #ifdef _WIN32
-  EXPECT_EQ(OutOfMemoryMessage(), "System Error.  Code: 8.\nNot enough memory resources are "
-                                  "available to process this command.");
+  EXPECT_EQ(OutOfMemoryMessage(),
+            TestSupport::UnderWine()
+                ? "System Error.  Code: 8.\nNot enough memory."
+                : "System Error.  Code: 8.\nNot enough memory resources are available to process "
+                  "this command.");
 #else
   EXPECT_EQ(OutOfMemoryMessage(), "System Error.  Code: 12.\nCannot allocate memory");
 #endif

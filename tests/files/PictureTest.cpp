@@ -3,13 +3,15 @@
 
 #include "Picture.h"
 #include "BmpTestSupport.h"
+#include "TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 namespace {
 
@@ -18,15 +20,8 @@ using namespace BmpTest;
 // A folder of its own for each test, removed afterwards.
 class PictureFiles : public ::testing::Test {
 protected:
-  void SetUp() override {
-    std::string Template = ::testing::TempDir() + "picture-XXXXXX";
-    ASSERT_NE(::mkdtemp(Template.data()), nullptr);
-    Dir = Template + "/";
-  }
-  void TearDown() override { std::filesystem::remove_all(Dir); }
-
   std::string Write(const std::string& Name, const std::vector<std::uint8_t>& Data) {
-    std::ofstream(Dir + Name, std::ios::binary)
+    std::ofstream(TestSupport::Utf8Path(Dir + Name), std::ios::binary)
         .write(reinterpret_cast<const char*>(Data.data()), std::streamsize(Data.size()));
     return Dir + Name;
   }
@@ -42,7 +37,8 @@ protected:
     return Loads;
   }
 
-  std::string Dir;
+  TestSupport::TTestFolder Folder{"picture-"};
+  const std::string Dir = Folder.Path();
   TPicture Picture;
   int Changes = 0;
 };
@@ -86,9 +82,11 @@ TEST_P(LoadTest, ChoosesReaderByExtension) {
   if (Kind == "bmp")
     Write(C.File, SmallBmp());
   else if (Kind == "dir")
-    ASSERT_EQ(::mkdir(Path.c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(TestSupport::Utf8Path(Path)));
+#ifndef _WIN32
   else if (Kind == "fifo")
     ASSERT_EQ(::mkfifo(Path.c_str(), 0644), 0);
+#endif
   else if (Kind != "-")
     Write(C.File, std::vector<std::uint8_t>(Kind.begin(), Kind.end()));
   Picture.Bitmap().SetSize(1, 1, 8);
@@ -108,25 +106,30 @@ TEST_P(LoadTest, ChoosesReaderByExtension) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, LoadTest,
-    ::testing::Values(
-        TLoadCase{"Bmp", "a.bmp", "bmp", Loads}, TLoadCase{"BmpInCapitals", "a.BMP", "bmp", Loads},
-        TLoadCase{"BmpMixedCase", "a.bMp", "bmp", Loads},
-        TLoadCase{"LastDotCounts", "a.bmp.txt", "bmp", "Unknown picture file extension (.txt)"},
-        TLoadCase{"IconIsRefused", "a.ico", "bmp", "Unknown picture file extension (.ico)"},
-        TLoadCase{"MetafileKeepsItsCase", "a.WMF", "bmp", "Unknown picture file extension (.WMF)"},
-        TLoadCase{"EnhancedMetafile", "a.emf", "bmp", "Unknown picture file extension (.emf)"},
-        TLoadCase{"NoExtension", "abmp", "bmp", "Unknown picture file extension (.)"},
-        TLoadCase{"DotOnlyInFolderName", "d.bmp/a", "-", "Unknown picture file extension (.)"},
-        TLoadCase{"UnknownExtensionBeforeOpening", "missing.png", "-",
-                  "Unknown picture file extension (.png)"},
-        TLoadCase{"MissingFile", "missing.bmp", "-", "Cannot open file {}"},
-        TLoadCase{"Folder", "folder.bmp", "dir", "Cannot open file {}"},
-        TLoadCase{"NamedPipeIsNotWaitedOn", "pipe.bmp", "fifo", "Cannot open file {}"},
-        TLoadCase{"TextFile", "text.bmp", "This is not a picture at all.", NotValid},
-        TLoadCase{"ShortTextFile", "short.bmp", "BM", ReadError}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+const TLoadCase LoadCases[] = {
+    TLoadCase{"Bmp", "a.bmp", "bmp", Loads},
+    TLoadCase{"BmpInCapitals", "a.BMP", "bmp", Loads},
+    TLoadCase{"BmpMixedCase", "a.bMp", "bmp", Loads},
+    TLoadCase{"LastDotCounts", "a.bmp.txt", "bmp", "Unknown picture file extension (.txt)"},
+    TLoadCase{"IconIsRefused", "a.ico", "bmp", "Unknown picture file extension (.ico)"},
+    TLoadCase{"MetafileKeepsItsCase", "a.WMF", "bmp", "Unknown picture file extension (.WMF)"},
+    TLoadCase{"EnhancedMetafile", "a.emf", "bmp", "Unknown picture file extension (.emf)"},
+    TLoadCase{"NoExtension", "abmp", "bmp", "Unknown picture file extension (.)"},
+    TLoadCase{"DotOnlyInFolderName", "d.bmp/a", "-", "Unknown picture file extension (.)"},
+    TLoadCase{"UnknownExtensionBeforeOpening", "missing.png", "-",
+              "Unknown picture file extension (.png)"},
+    TLoadCase{"MissingFile", "missing.bmp", "-", "Cannot open file {}"},
+    TLoadCase{"Folder", "folder.bmp", "dir", "Cannot open file {}"},
+#ifndef _WIN32
+    // Windows has no named pipes among its files.
+    TLoadCase{"NamedPipeIsNotWaitedOn", "pipe.bmp", "fifo", "Cannot open file {}"},
+#endif
+    TLoadCase{"TextFile", "text.bmp", "This is not a picture at all.", NotValid},
+    TLoadCase{"ShortTextFile", "short.bmp", "BM", ReadError},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, LoadTest, ::testing::ValuesIn(LoadCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(PictureFiles, EmptyFileGivesEmptyPicture) {
   Picture.Bitmap().SetSize(4, 4, 24);

@@ -3,13 +3,21 @@
 // Pixel blocks that end right before an inaccessible page, so that a write or read past a
 // bitmap's last row faults at once, with or without the sanitizers. A block whose size is a whole
 // number of pages also starts on a page, so that a test can protect some of its rows as well.
+// The pages come from each platform's home (posix/, win32/).
 
 #include "Bitmap.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <sys/mman.h>
-#include <unistd.h>
+
+namespace FencePages {
+std::size_t PageSize();
+// Count bytes of readable and writable pages, or null.
+std::uint8_t* Map(std::size_t Count);
+void Unmap(std::uint8_t* Start, std::size_t Count);
+// Makes Count bytes of whole pages from Start on inaccessible, or accessible again.
+void SetAccess(std::uint8_t* Start, std::size_t Count, bool Accessible);
+} // namespace FencePages
 
 class TFencedPixels {
 public:
@@ -18,7 +26,7 @@ public:
   TFencedPixels(const TFencedPixels&) = delete;
   TFencedPixels& operator=(const TFencedPixels&) = delete;
 
-  static std::size_t PageSize() { return std::size_t(::sysconf(_SC_PAGESIZE)); }
+  static std::size_t PageSize() { return FencePages::PageSize(); }
 
   // Makes Count bytes from Data on, rounded inward to whole pages, inaccessible or accessible
   // again.
@@ -27,8 +35,7 @@ public:
     const auto Begin = (reinterpret_cast<std::uintptr_t>(Data) + Page - 1) / Page * Page;
     const auto End = (reinterpret_cast<std::uintptr_t>(Data) + Count) / Page * Page;
     if (End > Begin)
-      ::mprotect(reinterpret_cast<void*>(Begin), End - Begin,
-                 Accessible ? PROT_READ | PROT_WRITE : PROT_NONE);
+      FencePages::SetAccess(reinterpret_cast<std::uint8_t*>(Begin), End - Begin, Accessible);
   }
 
 private:
@@ -36,18 +43,16 @@ private:
 
   static std::uint8_t* Allocate(std::size_t Size) {
     const std::size_t Page = PageSize(), Body = Pages(Size) * Page;
-    void* Raw =
-        ::mmap(nullptr, Body + Page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (Raw == MAP_FAILED)
+    std::uint8_t* Start = FencePages::Map(Body + Page);
+    if (!Start)
       return nullptr;
-    auto* Start = static_cast<std::uint8_t*>(Raw);
-    ::mprotect(Start + Body, Page, PROT_NONE);
+    FencePages::SetAccess(Start + Body, Page, false);
     return Start + (Body - Size);
   }
 
   static void Free(std::uint8_t* Data, std::size_t Size) {
     const std::size_t Body = Pages(Size) * PageSize();
-    ::munmap(Data + Size - Body, Body + PageSize());
+    FencePages::Unmap(Data + Size - Body, Body + PageSize());
   }
 
   static constexpr TPixelStorage Storage{Allocate, Free};

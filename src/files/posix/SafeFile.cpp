@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -19,6 +20,43 @@
 #include <vector>
 
 namespace {
+
+// A file's disk writes are started every this many bytes, each write moving at most this much.
+constexpr std::size_t WritebackBytes = std::size_t(8) << 20;
+
+// A file open for writing from its start; the descriptor stays the caller's. The disk starts
+// writing what was written every few megabytes, so that a flush at the end waits for little.
+class TFileOutput : public TBmpOutput {
+public:
+  explicit TFileOutput(int Descriptor) : FDescriptor(Descriptor) {}
+  void Write(const void* Data, std::size_t Count) override;
+
+private:
+  int FDescriptor;
+  std::uint64_t FWritten = 0;     // bytes written so far
+  std::uint64_t FWrittenBack = 0; // of which the disk was asked to start on these
+};
+
+void TFileOutput::Write(const void* Data, std::size_t Count) {
+  const auto* From = static_cast<const std::uint8_t*>(Data);
+  std::size_t Done = 0;
+  while (Done < Count) {
+    const ssize_t Put = ::write(FDescriptor, From + Done, std::min(Count - Done, WritebackBytes));
+    if (Put < 0 && errno == EINTR)
+      continue;
+    if (Put <= 0)
+      throw Exception(BmpMessage::WriteError);
+    Done += std::size_t(Put);
+    FWritten += std::uint64_t(Put);
+    // Starting the disk early lets the final flush wait only for the last bytes; a pipe or a
+    // device refuses it, which changes nothing.
+    if (FWritten - FWrittenBack >= WritebackBytes) {
+      ::sync_file_range(FDescriptor, off_t(FWrittenBack), off_t(FWritten - FWrittenBack),
+                        SYNC_FILE_RANGE_WRITE);
+      FWrittenBack = FWritten;
+    }
+  }
+}
 
 // Links are followed at most this many times, like the kernel's own limit.
 constexpr int MaxLinkHops = 40;

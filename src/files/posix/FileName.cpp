@@ -16,6 +16,11 @@ bool SameIgnoringCase(const std::string& A, const std::string& B) {
 
 } // namespace
 
+std::size_t FileNameStart(const std::string& Path) {
+  const auto Slash = Path.rfind('/');
+  return Slash == std::string::npos ? 0 : Slash + 1;
+}
+
 std::string MatchExtensionCase(const std::string& Path, const std::string& Extension) {
   namespace fs = std::filesystem;
   const fs::path Name(Path);
