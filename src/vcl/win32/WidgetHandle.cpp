@@ -129,15 +129,18 @@ LRESULT CALLBACK TWidgetHandle::WindowProc(HWND Window, UINT Msg, WPARAM WParam,
     auto* Create = reinterpret_cast<const CREATESTRUCTW*>(LParam);
     SetPropW(Window, HandleProperty, Create->lpCreateParams);
   }
-  TWidgetHandle* Handle = From(Window);
-  if (!Handle)
-    return DefWindowProcW(Window, Msg, WParam, LParam);
-  if (!Handle->FWindow)
-    Handle->FWindow = Window;
   try {
+    // Windows' controls tell the parent they were made in, which for a control made before its
+    // parent is the hidden window: their notices go to the parent they have now.
     LRESULT Result = 0;
-    if (Handle->ChildMessage(Msg, WParam, LParam, Result))
-      return Result;
+    if (TWidgetHandle* Parent = ParentOfNotifier(Msg, LParam))
+      if (Parent->ChildMessage(Msg, WParam, LParam, Result))
+        return Result;
+    TWidgetHandle* Handle = From(Window);
+    if (!Handle)
+      return DefWindowProcW(Window, Msg, WParam, LParam);
+    if (!Handle->FWindow)
+      Handle->FWindow = Window;
     return Handle->Message(Msg, WParam, LParam);
   } catch (...) {
     // No exception may pass through Windows' own frames.
@@ -146,31 +149,39 @@ LRESULT CALLBACK TWidgetHandle::WindowProc(HWND Window, UINT Msg, WPARAM WParam,
   }
 }
 
-bool TWidgetHandle::ChildMessage(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result) {
+TWidgetHandle* TWidgetHandle::ParentOfNotifier(UINT Msg, LPARAM LParam) {
   switch (Msg) {
   case WM_COMMAND:
-    if (TWidgetHandle* Child = From(reinterpret_cast<HWND>(LParam))) {
-      Child->Command(HIWORD(WParam));
-      return true;
-    }
-    return false;
   case WM_HSCROLL:
   case WM_VSCROLL:
-    if (TWidgetHandle* Child = From(reinterpret_cast<HWND>(LParam))) {
-      Child->Scrolled(LOWORD(WParam));
-      return true;
-    }
-    return false;
+  case WM_CTLCOLORSTATIC:
+  case WM_CTLCOLORBTN: {
+    const auto Child = reinterpret_cast<HWND>(LParam);
+    return From(Child) ? From(GetParent(Child)) : nullptr;
+  }
+  default:
+    return nullptr;
+  }
+}
+
+bool TWidgetHandle::ChildMessage(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result) {
+  TWidgetHandle* Child = From(reinterpret_cast<HWND>(LParam));
+  switch (Msg) {
+  case WM_COMMAND:
+    Child->Command(HIWORD(WParam));
+    return true;
+  case WM_HSCROLL:
+  case WM_VSCROLL:
+    Child->Scrolled(LOWORD(WParam));
+    return true;
   case WM_CTLCOLORSTATIC:
   case WM_CTLCOLORBTN: {
     // Labels, buttons and the slider draw on their parent's background in their own text colour.
     const auto Dc = reinterpret_cast<HDC>(WParam);
-    const TWidgetHandle* Child = From(reinterpret_cast<HWND>(LParam));
-    ::SetTextColor(Dc, ToColorRef(Child ? Child->FTextColor : clWindowText));
-    SetBkColor(Dc, GetSysColor(COLOR_BTNFACE));
+    ::SetTextColor(Dc, ToColorRef(Child->FTextColor));
     LOGBRUSH Brush{};
-    if (GetObjectW(FBrush, sizeof Brush, &Brush))
-      SetBkColor(Dc, Brush.lbColor);
+    SetBkColor(Dc, GetObjectW(FBrush, sizeof Brush, &Brush) ? Brush.lbColor
+                                                           : GetSysColor(COLOR_BTNFACE));
     Result = reinterpret_cast<LRESULT>(FBrush);
     return true;
   }

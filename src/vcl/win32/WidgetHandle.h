@@ -65,6 +65,8 @@ protected:
 
 private:
   static LRESULT CALLBACK WindowProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam);
+  // The layer's parent of the layer's control that sent a notification or asks for its colours.
+  static TWidgetHandle* ParentOfNotifier(UINT Msg, LPARAM LParam);
   // The parent's part in its children's messages: their notifications and colours.
   bool ChildMessage(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result);
 

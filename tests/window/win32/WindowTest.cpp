@@ -1,0 +1,561 @@
+// The main window on Windows, in the real program's process: places, sizes, texts, fonts, styles,
+// tab order and states read from the real windows; Load, the slider and Save through the real
+// dialogs, their preview pane and the error box, driven as a person would through their controls.
+
+#include "Forms.h"
+#include "Picture.h"
+#include "Unit1.h"
+#include "WideText.h"
+#include "WidgetHandle.h"
+
+#include <commctrl.h>
+#include <dlgs.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace {
+
+HWND Window(const char* Name) {
+  if (Form1->GetName() == Name)
+    return WindowOf(*Form1);
+  auto* Control = dynamic_cast<TControl*>(Form1->FindComponent(Name));
+  if (!Control)
+    ADD_FAILURE() << "no control named " << Name;
+  return Control ? WindowOf(*Control) : nullptr;
+}
+
+int Dpi() {
+  return int(GetDpiForWindow(WindowOf(*Form1)));
+}
+
+int Scaled(int Logical) {
+  return MulDiv(Logical, Dpi(), 96);
+}
+
+// Serves the window's messages until nothing is left to do.
+void Settle() {
+  MSG Msg;
+  for (int Round = 0; Round < 3; ++Round) {
+    while (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&Msg);
+      DispatchMessageW(&Msg);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+std::wstring TextOf(HWND Window) {
+  wchar_t Text[512] = {};
+  GetWindowTextW(Window, Text, 512);
+  return Text;
+}
+
+std::wstring ClassOf(HWND Window) {
+  wchar_t Name[128] = {};
+  GetClassNameW(Window, Name, 128);
+  return Name;
+}
+
+// A window's rectangle in its parent's client area.
+RECT InParent(HWND Window) {
+  RECT R;
+  GetWindowRect(Window, &R);
+  MapWindowPoints(HWND_DESKTOP, GetParent(Window), reinterpret_cast<POINT*>(&R), 2);
+  return R;
+}
+
+// The dialogs a test meets in turn, each by its caption, and what it does in each. A dialog
+// runs its own loop, so the test acts from a timer that the loop serves.
+struct TDialogStep {
+  std::wstring Title;
+  std::function<void(HWND)> Act;
+};
+std::deque<TDialogStep> Steps;
+
+void CALLBACK ActOnDialog(HWND, UINT, UINT_PTR Timer, DWORD) {
+  if (Steps.empty()) {
+    KillTimer(nullptr, Timer);
+    return;
+  }
+  HWND Dialog = FindWindowW(L"#32770", Steps.front().Title.c_str());
+  if (!Dialog || !IsWindowVisible(Dialog))
+    return;
+  auto Act = std::move(Steps.front().Act);
+  Steps.pop_front();
+  Act(Dialog);
+}
+
+// Runs Start, which opens the dialogs of Dialogs one after the other, and acts in each.
+void WithDialogs(std::deque<TDialogStep> Dialogs, const std::function<void()>& Start) {
+  Steps = std::move(Dialogs);
+  const UINT_PTR Timer = SetTimer(nullptr, 0, 50, &ActOnDialog);
+  Start();
+  for (const TDialogStep& Left : Steps)
+    ADD_FAILURE() << "no dialog " << ToUtf8(Left.Title) << " showed";
+  Steps.clear();
+  KillTimer(nullptr, Timer);
+  Settle();
+}
+
+// A click on a button, which reaches the program as a user's would.
+void Click(const char* Button) {
+  SendMessageW(Window(Button), BM_CLICK, 0, 0);
+}
+
+HWND NameField(HWND Dialog) {
+  HWND Field = GetDlgItem(Dialog, cmb13);
+  return Field ? Field : GetDlgItem(Dialog, edt1);
+}
+
+// Types Name into the file dialog's name field and confirms it with the Open or Save button.
+void ConfirmName(HWND Dialog, const std::wstring& Name) {
+  SetWindowTextW(NameField(Dialog), Name.c_str());
+  SendMessageW(Dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(Dialog, IDOK)));
+}
+
+void Cancel(HWND Dialog) {
+  SendMessageW(Dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+               LPARAM(GetDlgItem(Dialog, IDCANCEL)));
+}
+
+// The first window under Parent with the dialog item Id, at any depth.
+HWND FindItem(HWND Parent, int Id) {
+  struct TSearch {
+    int Id;
+    HWND Found = nullptr;
+  } Search{Id};
+  EnumChildWindows(
+      Parent,
+      [](HWND Child, LPARAM Data) -> BOOL {
+        auto& S = *reinterpret_cast<TSearch*>(Data);
+        if (GetDlgCtrlID(Child) != S.Id)
+          return TRUE;
+        S.Found = Child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&Search));
+  return Search.Found;
+}
+
+// The text of the tooltips of this thread that name Tool.
+std::wstring TooltipOf(HWND Tool) {
+  struct TSearch {
+    HWND Tool;
+    std::wstring Text;
+  } Search{Tool, {}};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND Window, LPARAM Data) -> BOOL {
+        auto& S = *reinterpret_cast<TSearch*>(Data);
+        if (_wcsicmp(ClassOf(Window).c_str(), TOOLTIPS_CLASSW) != 0)
+          return TRUE;
+        wchar_t Text[128] = {};
+        TOOLINFOW Info{};
+        Info.cbSize = sizeof Info;
+        Info.lpszText = Text;
+        for (int I = 0; SendMessageW(Window, TTM_ENUMTOOLSW, I, LPARAM(&Info)); ++I)
+          if (Info.uId == UINT_PTR(S.Tool))
+            S.Text = Text;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&Search));
+  return Search.Text;
+}
+
+// Selects the file Name in the file dialog's list, as a click on it would.
+bool SelectInList(HWND Dialog, const std::wstring& Name) {
+  HWND List = nullptr;
+  EnumChildWindows(
+      Dialog,
+      [](HWND Child, LPARAM Data) -> BOOL {
+        if (_wcsicmp(ClassOf(Child).c_str(), WC_LISTVIEWW) != 0)
+          return TRUE;
+        *reinterpret_cast<HWND*>(Data) = Child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&List));
+  LVFINDINFOW Find{};
+  Find.flags = LVFI_STRING;
+  Find.psz = Name.c_str();
+  const LRESULT Item = List ? SendMessageW(List, LVM_FINDITEMW, WPARAM(-1), LPARAM(&Find)) : -1;
+  if (Item < 0)
+    return false;
+  LVITEMW State{};
+  State.stateMask = State.state = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageW(List, LVM_SETITEMSTATE, WPARAM(Item), LPARAM(&State));
+  return true;
+}
+
+// A uniform 24-bit picture of Width x Height in Colour (blue, green, red), saved as Path.
+void WritePicture(const std::filesystem::path& Path, int Width, int Height, COLORREF Colour) {
+  TPicture Picture;
+  TBitmap& Bitmap = Picture.Bitmap();
+  Bitmap.SetSize(Width, Height, 24);
+  for (int Y = 0; Y < Height; ++Y)
+    for (int X = 0; X < Width; ++X) {
+      std::uint8_t* P = Bitmap.ScanLine(Y) + 3 * X;
+      P[0] = GetBValue(Colour);
+      P[1] = GetGValue(Colour);
+      P[2] = GetRValue(Colour);
+    }
+  Picture.SaveToFile(ToUtf8(Path.wstring()));
+}
+
+// The colour on the screen at the middle of a view.
+COLORREF ShownAtMiddle(HWND View) {
+  RedrawWindow(View, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  Settle();
+  RECT R;
+  GetClientRect(View, &R);
+  HDC Dc = GetDC(View);
+  const COLORREF Colour = GetPixel(Dc, R.right / 2, R.bottom / 2);
+  ReleaseDC(View, Dc);
+  return Colour;
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    Application->Initialize();
+    Application->CreateForm(Form1Description, Form1);
+    Form1->Show();
+    Settle();
+    Folder = std::filesystem::temp_directory_path() / L"brightness-window-test";
+    std::filesystem::create_directories(Folder);
+  }
+  static void TearDownTestSuite() {
+    Application->Finalize();
+    // The file dialogs make the folder they confirmed in the current one.
+    SetCurrentDirectoryW(std::filesystem::temp_directory_path().c_str());
+    std::filesystem::remove_all(Folder);
+  }
+
+  static std::filesystem::path Folder;
+};
+
+std::filesystem::path WindowTest::Folder;
+
+TEST_F(WindowTest, Frame) {
+  HWND Form = WindowOf(*Form1);
+  EXPECT_EQ(TextOf(Form), L"Form1");
+  EXPECT_EQ(ClassOf(Form), L"TForm");
+  RECT Outer, Client;
+  GetWindowRect(Form, &Outer);
+  GetClientRect(Form, &Client);
+  EXPECT_EQ(Outer.left, 227);
+  EXPECT_EQ(Outer.top, 134);
+  EXPECT_EQ(Client.right, Scaled(686));
+  EXPECT_EQ(Client.bottom, Scaled(355));
+  const LONG_PTR Style = GetWindowLongPtrW(Form, GWL_STYLE);
+  for (LONG_PTR Bit : {WS_CAPTION, WS_THICKFRAME, WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX})
+    EXPECT_EQ(Style & Bit, Bit);
+  EXPECT_FALSE(IsZoomed(Form) || IsIconic(Form));
+  EXPECT_EQ(Application->MainForm(), static_cast<TForm*>(Form1));
+}
+
+// The screen's density as the test was started for (AtDpi.sh), and the client area it gives: the
+// 96 dpi figures scaled, each rounded to the nearest pixel, halves away from zero.
+TEST_F(WindowTest, ClientAreaAtTheScreensDensity) {
+  const char* Wanted = std::getenv("BRIGHTNESS_TEST_DPI");
+  const int Density = Wanted ? std::atoi(Wanted) : 96;
+  ASSERT_EQ(Dpi(), Density);
+  struct {
+    int Dpi, Width, Height;
+  } const Sizes[] = {{96, 686, 355}, {120, 858, 444}, {144, 1029, 533}, {192, 1372, 710}};
+  RECT Client;
+  GetClientRect(WindowOf(*Form1), &Client);
+  for (const auto& Size : Sizes)
+    if (Size.Dpi == Density) {
+      EXPECT_EQ(Client.right, Size.Width);
+      EXPECT_EQ(Client.bottom, Size.Height);
+      return;
+    }
+  ADD_FAILURE() << "no figures for " << Density << " dpi";
+}
+
+struct TControlRow {
+  const char* Name;
+  const char* Parent;
+  RECT Bounds; // left, top, right, bottom of a 96 dpi screen
+  const wchar_t* Class;
+  const wchar_t* Text;
+  int FontHeight;
+  bool Enabled;
+};
+
+const TControlRow ControlRows[] = {
+    {"Panel1", "Form1", {0, 0, 686, 57}, L"TPanel", L"", -12, true},
+    {"Label1", "Panel1", {232, 24, 248, 40}, L"Static", L"暗", -16, true},
+    {"Label2", "Panel1", {608, 24, 624, 40}, L"Static", L"亮", -16, true},
+    {"Button1", "Panel1", {40, 24, 115, 49}, L"Button", L"Load", -12, true},
+    {"Button2", "Panel1", {128, 24, 203, 49}, L"Button", L"Save", -12, false},
+    {"TrackBar1", "Panel1", {248, 16, 609, 49}, TRACKBAR_CLASSW, L"", -12, false},
+    {"Panel2", "Form1", {0, 57, 337, 355}, L"TPanel", L"", -12, true},
+    {"Image1", "Panel2", {1, 1, 336, 297}, L"TImage", L"", -12, true},
+    {"Panel3", "Form1", {337, 57, 686, 355}, L"TPanel", L"", -12, true},
+    {"Image2", "Panel3", {1, 1, 348, 297}, L"TImage", L"", -12, true},
+};
+
+TEST_F(WindowTest, Controls) {
+  for (const TControlRow& Row : ControlRows) {
+    SCOPED_TRACE(Row.Name);
+    HWND W = Window(Row.Name);
+    EXPECT_EQ(GetParent(W), Window(Row.Parent));
+    const RECT R = InParent(W);
+    EXPECT_EQ(R.left, Scaled(Row.Bounds.left));
+    EXPECT_EQ(R.top, Scaled(Row.Bounds.top));
+    EXPECT_EQ(R.right, Scaled(Row.Bounds.right));
+    EXPECT_EQ(R.bottom, Scaled(Row.Bounds.bottom));
+    EXPECT_EQ(_wcsicmp(ClassOf(W).c_str(), Row.Class), 0) << ToUtf8(ClassOf(W));
+    EXPECT_EQ(TextOf(W), Row.Text);
+    EXPECT_EQ(bool(IsWindowEnabled(W)), Row.Enabled);
+    EXPECT_TRUE(IsWindowVisible(W));
+    auto* Control = dynamic_cast<TControl*>(Form1->FindComponent(Row.Name));
+    EXPECT_EQ(Control->Font->Height.Get(), Row.FontHeight);
+    // The controls that show text draw it in the font they were given.
+    if (!*Row.Text)
+      continue;
+    const auto Given = HFONT(SendMessageW(W, WM_GETFONT, 0, 0));
+    LOGFONTW Font{};
+    ASSERT_TRUE(GetObjectW(Given, sizeof Font, &Font));
+    EXPECT_EQ(Font.lfHeight, Scaled(Row.FontHeight));
+    EXPECT_EQ(Font.lfCharSet, 0); // ANSI_CHARSET
+    EXPECT_EQ(std::wstring(Font.lfFaceName), L"細明體");
+    EXPECT_EQ(Font.lfWeight, FW_NORMAL);
+    EXPECT_FALSE(Font.lfItalic || Font.lfUnderline || Font.lfStrikeOut);
+  }
+}
+
+TEST_F(WindowTest, TrackBarSettings) {
+  HWND T = Window("TrackBar1");
+  EXPECT_EQ(SendMessageW(T, TBM_GETRANGEMIN, 0, 0), -100);
+  EXPECT_EQ(SendMessageW(T, TBM_GETRANGEMAX, 0, 0), 100);
+  EXPECT_EQ(SendMessageW(T, TBM_GETPOS, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(T, TBM_GETLINESIZE, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(T, TBM_GETPAGESIZE, 0, 0), 2);
+  EXPECT_EQ(SendMessageW(T, TBM_GETSELSTART, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(T, TBM_GETSELEND, 0, 0), 0);
+  // A tick at every unit: the two ends and the 199 between them.
+  EXPECT_EQ(SendMessageW(T, TBM_GETNUMTICS, 0, 0), 201);
+  const LONG_PTR Style = GetWindowLongPtrW(T, GWL_STYLE);
+  EXPECT_TRUE(Style & TBS_AUTOTICKS);
+  EXPECT_TRUE(Style & TBS_ENABLESELRANGE);
+  EXPECT_TRUE(Style & WS_TABSTOP);
+  EXPECT_FALSE(Style & (TBS_VERT | TBS_TOP | TBS_BOTH | TBS_NOTICKS));
+}
+
+TEST_F(WindowTest, PanelsHaveARaisedBevel) {
+  for (const char* Name : {"Panel1", "Panel2", "Panel3"}) {
+    SCOPED_TRACE(Name);
+    HWND P = Window(Name);
+    RedrawWindow(P, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    Settle();
+    RECT R;
+    GetClientRect(P, &R);
+    HDC Dc = GetDC(P);
+    EXPECT_EQ(GetPixel(Dc, 0, R.bottom / 2), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(GetPixel(Dc, R.right / 2, 0), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(GetPixel(Dc, R.right - 1, R.bottom / 2), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(GetPixel(Dc, R.right / 2, R.bottom - 1), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(GetPixel(Dc, 1, R.bottom - 2), GetSysColor(COLOR_BTNFACE));
+    ReleaseDC(P, Dc);
+  }
+}
+
+TEST_F(WindowTest, TabOrderIsLoadSaveSlider) {
+  HWND Form = WindowOf(*Form1);
+  // Disabled controls are passed over: only Load can be reached at the start.
+  EXPECT_EQ(GetNextDlgTabItem(Form, Window("Button1"), FALSE), Window("Button1"));
+  Form1->Button2->Enabled = true;
+  Form1->TrackBar1->Enabled = true;
+  EXPECT_EQ(GetNextDlgTabItem(Form, Window("Button1"), FALSE), Window("Button2"));
+  EXPECT_EQ(GetNextDlgTabItem(Form, Window("Button2"), FALSE), Window("TrackBar1"));
+  EXPECT_EQ(GetNextDlgTabItem(Form, Window("TrackBar1"), FALSE), Window("Button1"));
+  Form1->Button2->Enabled = false;
+  Form1->TrackBar1->Enabled = false;
+}
+
+TEST_F(WindowTest, ResizingKeepsTheStripAndTheLeftPane) {
+  HWND Form = WindowOf(*Form1);
+  RECT Before;
+  GetWindowRect(Form, &Before);
+  SetWindowPos(Form, nullptr, 0, 0, Before.right - Before.left + 200,
+               Before.bottom - Before.top + 100, SWP_NOMOVE | SWP_NOZORDER);
+  Settle();
+  RECT Client;
+  GetClientRect(Form, &Client);
+  const RECT Strip = InParent(Window("Panel1")), Left = InParent(Window("Panel2")),
+             Right = InParent(Window("Panel3"));
+  EXPECT_EQ(Strip.bottom - Strip.top, Scaled(57));
+  EXPECT_EQ(Strip.right, Client.right);
+  EXPECT_EQ(Left.right - Left.left, Scaled(337));
+  EXPECT_EQ(Left.bottom, Client.bottom);
+  EXPECT_EQ(Right.left, Left.right);
+  EXPECT_EQ(Right.right, Client.right);
+  EXPECT_EQ(Right.bottom, Client.bottom);
+  SetWindowPos(Form, nullptr, 0, 0, Before.right - Before.left, Before.bottom - Before.top,
+               SWP_NOMOVE | SWP_NOZORDER);
+  Settle();
+  EXPECT_EQ(Form1->ClientWidth.Get(), 686);
+  EXPECT_EQ(Form1->ClientHeight.Get(), 355);
+}
+
+// Load, a cancelled Load, the slider's keys and Save, as the state table has them.
+TEST_F(WindowTest, Commands) {
+  const std::filesystem::path Source = Folder / L"灰色.bmp", Saved = Folder / L"saved.bmp";
+  WritePicture(Source, 40, 30, RGB(30, 20, 10));
+  int Changes = 0;
+  const TNotifyEvent Change = Form1->TrackBar1->OnChange;
+  Form1->TrackBar1->OnChange = [&](TObject* Sender) {
+    ++Changes;
+    Change(Sender);
+  };
+
+  WithDialogs({{L"OPEN  BMP File", [&](HWND D) { ConfirmName(D, Source.wstring()); }}},
+              [] { Click("Button1"); });
+  EXPECT_EQ(Form1->Image1->Picture->Bitmap().Width(), 40);
+  EXPECT_TRUE(IsWindowEnabled(Window("Button2")));
+  EXPECT_TRUE(IsWindowEnabled(Window("TrackBar1")));
+  EXPECT_EQ(ShownAtMiddle(Window("Image1")), RGB(30, 20, 10));
+  EXPECT_EQ(ShownAtMiddle(Window("Image2")), RGB(30, 20, 10));
+
+  // Windows' track bar moves on the keys and tells each move.
+  HWND T = Window("TrackBar1");
+  SetFocus(T);
+  for (UINT Key : {VK_RIGHT, VK_RIGHT, VK_NEXT}) {
+    SendMessageW(T, WM_KEYDOWN, Key, 0);
+    SendMessageW(T, WM_KEYUP, Key, 0);
+  }
+  Settle();
+  EXPECT_EQ(Form1->TrackBar1->Position.Get(), 4);
+  EXPECT_EQ(SendMessageW(T, TBM_GETPOS, 0, 0), 4);
+  EXPECT_GE(Changes, 3);
+  EXPECT_EQ(ShownAtMiddle(Window("Image2")), RGB(34, 24, 14));
+  EXPECT_EQ(ShownAtMiddle(Window("Image1")), RGB(30, 20, 10));
+
+  // Setting the position from the program tells only a change.
+  Changes = 0;
+  Form1->TrackBar1->Position = 4;
+  EXPECT_EQ(Changes, 0);
+  Form1->TrackBar1->Position = 5;
+  EXPECT_EQ(Changes, 1);
+  EXPECT_EQ(SendMessageW(T, TBM_GETPOS, 0, 0), 5);
+
+  WithDialogs({{L"SAVE GRAY BMP",
+                [&](HWND D) {
+                  // The save dialog never gets the name that Load used.
+                  EXPECT_EQ(TextOf(NameField(D)), L"");
+                  ConfirmName(D, Saved.wstring());
+                }}},
+              [] { Click("Button2"); });
+  TPicture Written;
+  Written.LoadFromFile(ToUtf8(Saved.wstring()));
+  ASSERT_EQ(Written.Bitmap().Width(), 40);
+  EXPECT_EQ(Written.Bitmap().ScanLine(7)[0], 15);
+  EXPECT_EQ(Written.Bitmap().ScanLine(7)[2], 35);
+
+  // The open dialog opens with the name last confirmed in it; a cancel disables Save and the slider.
+  WithDialogs({{L"OPEN  BMP File",
+                [&](HWND D) {
+                  const std::wstring Shown = TextOf(NameField(D));
+                  EXPECT_NE(Shown.find(L"灰色.bmp"), std::wstring::npos) << ToUtf8(Shown);
+                  Cancel(D);
+                }}},
+              [] { Click("Button1"); });
+  EXPECT_FALSE(IsWindowEnabled(Window("Button2")));
+  EXPECT_FALSE(IsWindowEnabled(Window("TrackBar1")));
+  EXPECT_EQ(Form1->TrackBar1->Position.Get(), 5);
+  EXPECT_EQ(Form1->Image1->Picture->Bitmap().Width(), 40);
+  Form1->TrackBar1->OnChange = Change;
+}
+
+// A file that is no bitmap: the system's error box, modal to the window, captioned with the
+// program's title, with the period after the message, and one OK button.
+TEST_F(WindowTest, ErrorBox) {
+  const std::filesystem::path Text = Folder / L"text.bmp";
+  std::FILE* File = _wfopen(Text.c_str(), L"wb");
+  std::fputs("This is no picture, only text.\n", File);
+  std::fclose(File);
+  HWND Form = WindowOf(*Form1);
+  std::wstring Message;
+  bool Modal = false, OneButton = false;
+  WithDialogs({{L"OPEN  BMP File", [&](HWND D) { ConfirmName(D, Text.wstring()); }},
+               {ToUtf16(Application->Title),
+                [&](HWND Box) {
+                  Message = TextOf(GetDlgItem(Box, 0xFFFF));
+                  Modal = GetWindow(Box, GW_OWNER) == Form && !IsWindowEnabled(Form);
+                  OneButton = GetDlgItem(Box, IDOK) && !GetDlgItem(Box, IDCANCEL) &&
+                              !GetDlgItem(Box, IDNO);
+                  SendMessageW(Box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                }}},
+              [] { Click("Button1"); });
+  EXPECT_EQ(Application->Title, "Windowtest");
+  EXPECT_EQ(Message, L"Bitmap image is not valid.");
+  EXPECT_TRUE(Modal);
+  EXPECT_TRUE(OneButton);
+  EXPECT_TRUE(IsWindowEnabled(Form));
+}
+
+// The open dialog's parts: title, filter, and the preview pane with its label, its button and
+// the button's tooltip, following the selection; the Preview window, centred, closed by Esc.
+TEST_F(WindowTest, PicturePane) {
+  WritePicture(Folder / L"pane.bmp", 48, 36, RGB(200, 100, 50));
+  constexpr int PictureLabel = 1101, PreviewButton = 1102;
+  std::wstring Label, Filter, Tip;
+  bool StartsDisabled = false, Enabled = false, Centred = false, Closed = false;
+  int Filters = 0;
+  WithDialogs(
+      {{L"OPEN  BMP File",
+        [&](HWND D) {
+          Label = TextOf(FindItem(D, PictureLabel));
+          StartsDisabled = !IsWindowEnabled(FindItem(D, PreviewButton));
+          Tip = TooltipOf(FindItem(D, PreviewButton));
+          HWND Types = GetDlgItem(D, cmb1);
+          Filters = int(SendMessageW(Types, CB_GETCOUNT, 0, 0));
+          wchar_t Text[64] = {};
+          SendMessageW(Types, CB_GETLBTEXT, 0, LPARAM(Text));
+          Filter = Text;
+          // A folder typed and confirmed is gone into.
+          ConfirmName(D, Folder.wstring());
+        }},
+       {L"OPEN  BMP File", [&](HWND D) { EXPECT_TRUE(SelectInList(D, L"pane.bmp")); }},
+       {L"OPEN  BMP File",
+        [&](HWND D) {
+          EXPECT_EQ(TextOf(FindItem(D, PictureLabel)), L" (48x36)");
+          Enabled = IsWindowEnabled(FindItem(D, PreviewButton));
+          SendMessageW(FindItem(D, PreviewButton), BM_CLICK, 0, 0);
+          Closed = !FindWindowW(L"#32770", L"Preview");
+          Cancel(D);
+        }},
+       {L"Preview",
+        [&](HWND Preview) {
+          RECT Window;
+          GetWindowRect(Preview, &Window);
+          MONITORINFO Screen{sizeof Screen, {}, {}, 0};
+          GetMonitorInfoW(MonitorFromWindow(Preview, MONITOR_DEFAULTTONEAREST), &Screen);
+          const RECT& Area = Screen.rcWork;
+          Centred = std::abs((Window.left + Window.right) - (Area.left + Area.right)) <= 1 &&
+                    std::abs((Window.top + Window.bottom) - (Area.top + Area.bottom)) <= 1;
+          PostMessageW(Preview, WM_KEYDOWN, VK_ESCAPE, 0);
+        }}},
+      [] { Click("Button1"); });
+  EXPECT_EQ(Label, L"Picture:");
+  EXPECT_TRUE(StartsDisabled);
+  EXPECT_EQ(Tip, L"Preview");
+  EXPECT_EQ(Filters, 1);
+  EXPECT_EQ(Filter, L"Bitmaps (*.bmp)");
+  EXPECT_TRUE(Enabled);
+  EXPECT_TRUE(Centred);
+  EXPECT_TRUE(Closed);
+}
+
+} // namespace
