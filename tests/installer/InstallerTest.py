@@ -173,12 +173,13 @@ def renamed_at_boot(value):
     return [name for name in data.decode("utf-16-le").split("\0") if name]
 
 
-# Keys Wine rewrites on its own as programs start: its volatile settings, its display driver and
-# its services' counter.
+# Keys Wine rewrites on its own as programs start: its volatile settings, its display adapters and
+# driver, and its services' counter.
 WINE_OWN_KEYS = (
     "HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters",
     "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}",
     "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\ServiceCurrent",
+    "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Video",
 )
 
 
@@ -259,10 +260,11 @@ def check_installer(wine, folder, facts, program, shortcut_target):
           "the install writes the program, its licence, its uninstaller and the shortcut, and no "
           "other file", "added %s, removed %s"
           % (sorted(files_after - files_before), sorted(files_before - files_after)))
-    check({k for k, _ in registry_after - registry_before} == {key} and registry_before <= registry_after,
+    elsewhere = sorted(entry for entry in registry_after - registry_before if entry[0] != key)
+    check(any(k == key for k, _ in registry_after - registry_before) and not elsewhere
+          and registry_before <= registry_after,
           "the install writes its Uninstall key and nothing else in the registry",
-          "added %s, removed %s" % (sorted(registry_after - registry_before)[:8],
-                                   sorted(registry_before - registry_after)[:8]))
+          "added elsewhere %s, removed %s" % (elsewhere, sorted(registry_before - registry_after)))
 
     installed = wine.unix_path(installed_program)
     check(installed.exists() and installed.read_bytes() == program,
@@ -317,7 +319,7 @@ def check_installer(wine, folder, facts, program, shortcut_target):
     check(files_gone == files_before and registry_gone == registry_before,
           "the uninstall leaves the prefix as it was before the install",
           "files %s, registry %s" % (sorted(files_gone ^ files_before),
-                                     sorted(registry_gone ^ registry_before)[:8]))
+                                     sorted(registry_gone ^ registry_before)))
 
 
 if __name__ == "__main__":
