@@ -189,7 +189,9 @@ class WineSession(Session):
         self.env.update(WINE_ENV, WINEPREFIX=prefix)
         self.wine_log = os.path.join(self.tmp, "wine.log")
         with open(self.wine_log, "ab") as log:
-            _run(["wineserver", "-p"], self.env, log)
+            # Warm while the session lasts, and gone half a minute after its last program ends,
+            # should the session itself be killed.
+            _run(["wineserver", "-p30"], self.env, log)
             self._wineserver = True
             if self.dpi:
                 _run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
