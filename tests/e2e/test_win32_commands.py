@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The Windows build's commands as a person gives them under wine: Load, a cancelled Load and a
-second Load; the slider's keys and a drag, read through the inspector and seen in the adjusted
+second Load; the slider's keys and a drag, read through the window reader and seen in the adjusted
 view; Tab, Space and Enter on the controls; Save and the bytes it writes; exit code 0 each time."""
 import os
 

@@ -67,7 +67,7 @@ def preview(s):
     shows(s, "c.bmp")
     # The button's tooltip, once the pointer rests on it.
     s.move(*centre(pane(s)["button"]))
-    wait_for(lambda: [w for w in s.inspect()["windows"]
+    wait_for(lambda: [w for w in s.read_windows()["windows"]
                       if w["class"] == "tooltips_class32" and w["text"] == "Preview"],
              what="the tooltip 'Preview'")
     s.click(centre(pane(s)["button"]))

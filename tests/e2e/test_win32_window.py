@@ -21,7 +21,7 @@ def panels(form):
 
 
 def check_figures(s):
-    answer = s.inspect("Form1")
+    answer = s.read_windows("Form1")
     form = answer["windows"][0]
     assert answer["foreground"] == form["hwnd"], "the window is not the foreground window"
     assert form["text"] == "Form1"
@@ -90,7 +90,7 @@ def maximized(s):
     else:
         # Wine's own system menu, from the keyboard.
         s.key("alt+space")
-        wait_for(lambda: [w for w in s.inspect()["windows"] if w["class"] == "#32768"],
+        wait_for(lambda: [w for w in s.read_windows()["windows"] if w["class"] == "#32768"],
                  what="the system menu")
         s.key("x")
     form = wait_for(lambda: (lambda f: f if f and f["style"] & WS_MAXIMIZE else None)(

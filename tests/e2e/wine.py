@@ -1,6 +1,6 @@
 """Drives the Windows build as a person does: the program under wine on the harness's private X
 server (bare or under openbox), real XTEST input, the screen read back, and the windows read from a
-second Win32 process in the same prefix, the project's inspector (win32/Inspector.cpp).
+second Win32 process in the same prefix, the project's window reader (win32/WindowReader.cpp).
 
     with WineSession() as s:
         s.start()
@@ -32,13 +32,13 @@ WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree=;mshtml=;winemenub
 # Wine has no 細明體; Debian's Ming face stands in for it.
 FONT_REPLACEMENT = ("細明體", "AR PL UMing TW")
 DPI = 96
-# Each look through the inspector starts a wine process: on a loaded machine a state takes a few
+# Each look through the window reader starts a wine process: on a loaded machine a state takes a few
 # of them to be seen.
 WAIT = 30
 
 
 def wait_for(pred, timeout=WAIT, what="the condition"):
-    """The harness's wait, with room for the inspector's pace."""
+    """The harness's wait, with room for the window reader's pace."""
     return harness.wait_for(pred, timeout, what)
 
 
@@ -47,10 +47,10 @@ def _build_dir():
     return os.path.dirname(os.path.dirname(os.path.dirname(args().program)))
 
 
-def inspector():
-    """The built inspector, beside the program's build."""
-    return os.environ.get("BRIGHTNESS_INSPECTOR") or os.path.join(
-        _build_dir(), "tests", "e2e", "win32", "brightness_inspector.exe")
+def window_reader():
+    """The built window reader, beside the program's build."""
+    return os.environ.get("BRIGHTNESS_WINDOW_READER") or os.path.join(
+        _build_dir(), "tests", "e2e", "win32", "brightness_window_reader.exe")
 
 
 def _run(argv, env, log):
@@ -113,7 +113,7 @@ def save_png(image, path):
 
 
 def nodes(tree):
-    """A window of the inspector's answer and every window under it."""
+    """A window of the window reader's answer and every window under it."""
     yield tree
     for child in tree.get("children", []):
         yield from nodes(child)
@@ -197,7 +197,7 @@ class WineSession(Session):
                 _run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
                       "/t", "REG_DWORD", "/d", str(self.dpi), "/f"], self.env, log)
             # The first start brings up wine's services, which keep this output: a file.
-            _run(["wine", inspector()], self.env, log)
+            _run(["wine", window_reader()], self.env, log)
 
     def __exit__(self, *exc):
         shots = os.environ.get("BRIGHTNESS_E2E_SHOTS")
@@ -227,14 +227,14 @@ class WineSession(Session):
         self.wait_window("Form1", timeout)
         return self.program
 
-    # -- the windows, read through the inspector ------------------------------------------------
+    # -- the windows, read through the window reader -------------------------------------------
 
-    def inspect(self, title=None):
-        """The inspector's answer: every top-level window captioned title, with its tree, or
+    def read_windows(self, title=None):
+        """The window reader's answer: every top-level window captioned title, with its tree, or
         every visible top-level window without title."""
-        out = os.path.join(self.tmp, "inspector.json")
+        out = os.path.join(self.tmp, "windows.json")
         with open(out, "wb") as f:
-            subprocess.run(["wine", inspector(), *([title] if title else [])], env=self.env,
+            subprocess.run(["wine", window_reader(), *([title] if title else [])], env=self.env,
                            stdin=subprocess.DEVNULL, stdout=f, stderr=subprocess.DEVNULL,
                            check=True, timeout=60)
         with open(out, "rb") as f:
@@ -242,7 +242,7 @@ class WineSession(Session):
 
     def window(self, title):
         """The visible top-level window captioned title, with its tree, or None."""
-        shown = [w for w in self.inspect(title)["windows"] if w["visible"]]
+        shown = [w for w in self.read_windows(title)["windows"] if w["visible"]]
         return shown[-1] if shown else None
 
     def wait_window(self, title, timeout=WAIT, active=True):
@@ -285,7 +285,7 @@ class WineSession(Session):
         """The window that holds the keyboard focus in this tree's thread."""
         return control(tree, pred=lambda n: n["hwnd"] == tree["focus"])
 
-    # -- typing, read back through the inspector -------------------------------------------------
+    # -- typing, read back through the window reader --------------------------------------------
 
     def type(self, text, title, delay_ms=PACE_MS, timeout=WAIT):
         """Types text at a person's pace into the focused field of the window captioned title,

@@ -1,6 +1,6 @@
 // Reports another program's windows as JSON on stdout, for the end-to-end tests under wine:
-//   inspector TITLE   the tree of each top-level window captioned TITLE
-//   inspector         every visible top-level window, without children
+//   brightness_window_reader TITLE   the tree of each top-level window captioned TITLE
+//   brightness_window_reader         every visible top-level window, without children
 // Each window gives its class, text (WM_GETTEXT), styles, states, window and client rectangles in
 // screen coordinates, its DPI, its MSAA name, role and state, a trackbar's figures and an edit
 // field's selection; the answer also gives the foreground window and each tree's focused window
@@ -20,7 +20,7 @@ namespace {
 const IID AccessibleIid = {
     0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
-// A window that hangs does not hang the inspector.
+// A window that hangs does not hang the window reader.
 constexpr UINT ReplyMs = 2000;
 
 std::string Utf8(const std::wstring& text) {
