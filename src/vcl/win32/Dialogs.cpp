@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 
+#include "BusyCursor.h"
 #include "Controls.h"
 #include "FileDialogWindow.h"
 #include "FileName.h"
@@ -53,7 +54,11 @@ bool TOpenDialog::Execute() {
   // exist, so that reading or writing the name reports what is wrong with it.
   Options.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING;
   DoShow(Window);
-  const BOOL Confirmed = Saving() ? GetSaveFileNameW(&Options) : GetOpenFileNameW(&Options);
+  BOOL Confirmed = FALSE;
+  {
+    const TUserWait Wait;
+    Confirmed = Saving() ? GetSaveFileNameW(&Options) : GetOpenFileNameW(&Options);
+  }
   ReturnFocus(Options.hwndOwner);
   if (!Confirmed || !Typed[0])
     return false;

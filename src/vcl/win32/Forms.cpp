@@ -1,5 +1,6 @@
 #include "Forms.h"
 
+#include "BusyCursor.h"
 #include "WideText.h"
 #include "WidgetHandle.h"
 
@@ -178,7 +179,10 @@ void TApplication::Run() {
   if (FMainForm && !FTerminated) {
     FMainForm->Show();
     MSG Msg;
-    while (!FTerminated && GetMessageW(&Msg, nullptr, 0, 0) > 0) {
+    for (;;) {
+      TBusyCursor::Waiting();
+      if (FTerminated || GetMessageW(&Msg, nullptr, 0, 0) <= 0)
+        break;
       // The system's keyboard interface of a dialog: Tab, Enter, Space and the arrows.
       HWND Root = GetAncestor(Msg.hwnd, GA_ROOT);
       if (Root && dynamic_cast<TFormWidget*>(TWidgetHandle::From(Root)) &&
@@ -207,6 +211,7 @@ void TApplication::ShowException(const Exception& E) {
   if (FMainForm && IsWindowVisible(WindowOf(*FMainForm)))
     Owner = WindowOf(*FMainForm);
   // The system's own box: the whole text shows, and Ctrl+C copies it.
+  const TUserWait Wait;
   MessageBoxW(Owner, ToUtf16(ErrorBoxText(E.Message())).c_str(), ToUtf16(Title).c_str(),
               MB_OK | MB_ICONERROR | (Owner ? MB_APPLMODAL : MB_TASKMODAL));
   ReturnFocus(Owner);

@@ -2,6 +2,7 @@
 // tab order and states read from the real windows; Load, the slider and Save through the real
 // dialogs, their preview pane and the error box, driven as a person would through their controls.
 
+#include "BusyCursor.h"
 #include "Forms.h"
 #include "Picture.h"
 #include "Unit1.h"
@@ -17,11 +18,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -723,3 +726,42 @@ TEST_F(WindowTest, PicturePane) {
 }
 
 } // namespace
+
+namespace {
+
+// Step Step of Cursor as it shows over a grey ground, as 64 x 64 BGRA pixels.
+std::vector<std::uint32_t> Drawn(HCURSOR Cursor, UINT Step) {
+  constexpr int Side = 64;
+  BITMAPINFO Info{};
+  Info.bmiHeader = {sizeof(BITMAPINFOHEADER), Side, -Side, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* Bits = nullptr;
+  HDC Screen = GetDC(nullptr);
+  HDC Memory = CreateCompatibleDC(Screen);
+  HBITMAP Bitmap = CreateDIBSection(Screen, &Info, DIB_RGB_COLORS, &Bits, nullptr, 0);
+  ReleaseDC(nullptr, Screen);
+  HGDIOBJ Old = SelectObject(Memory, Bitmap);
+  std::vector<std::uint32_t> Pixels(Side * Side, 0x808080);
+  std::memcpy(Bits, Pixels.data(), Pixels.size() * 4);
+  EXPECT_TRUE(DrawIconEx(Memory, 0, 0, Cursor, 0, 0, Step, nullptr, DI_NORMAL));
+  GdiFlush();
+  std::memcpy(Pixels.data(), Bits, Pixels.size() * 4);
+  SelectObject(Memory, Old);
+  DeleteObject(Bitmap);
+  DeleteDC(Memory);
+  return Pixels;
+}
+
+} // namespace
+
+TEST(BusyCursorTest, ShowsTheCursorOfTheMomentThenTheBusyOne) {
+  const std::vector<std::uint32_t> Busy = Drawn(LoadCursorW(nullptr, IDC_WAIT), 0);
+  for (LPCWSTR Shape : {IDC_ARROW, IDC_SIZEWE, IDC_IBEAM}) {
+    HCURSOR Current = LoadCursorW(nullptr, Shape);
+    HCURSOR Delayed = DelayedBusyCursor(Current);
+    ASSERT_TRUE(Delayed);
+    EXPECT_EQ(Drawn(Delayed, 0), Drawn(Current, 0));
+    EXPECT_EQ(Drawn(Delayed, 1), Busy);
+    EXPECT_NE(Drawn(Current, 0), Busy);
+    DestroyCursor(Delayed);
+  }
+}
