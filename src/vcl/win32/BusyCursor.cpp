@@ -189,9 +189,6 @@ bool PointerIsOurs() {
   POINT At{};
   if (!GetCursorPos(&At))
     return false;
-  // Wine learns which window the pointer is over, and gives it the cursor, only as the thread
-  // takes in the pointer's moves: a dialog that has just closed would otherwise keep it.
-  GetInputState();
   HWND Under = WindowFromPoint(At);
   return Under && GetWindowThreadProcessId(Under, nullptr) == GetCurrentThreadId();
 }
@@ -212,6 +209,10 @@ void TBusyCursor::Working() noexcept {
     if (HCURSOR Busy = Cursors.For(Current)) {
       SetCursor(Busy);
       Before = Current;
+      // Wine learns that a dialog which has just closed no longer lies under the pointer only as
+      // the thread takes in the pointer's moves, which the work would hold off until it ends; it
+      // then gives the window under the pointer the cursor just set.
+      GetInputState();
     }
   } catch (...) {
     // Without memory for a cursor, the work goes on without one.
