@@ -170,4 +170,37 @@ TEST(AdjustTest, AdjustedAndSourceStayApartWhateverHappensToEither) {
   }
 }
 
+// A table whose columns differ sends each byte position through its own column, at every depth
+// that reads the table.
+TEST(TableColumnsTest, EachBytePositionGoesThroughItsOwnColumn) {
+  TBrightnessTable Table;
+  for (int I = 0; I < 256; ++I) {
+    Table[I][0] = static_cast<std::uint8_t>(I);
+    Table[I][1] = static_cast<std::uint8_t>(255 - I);
+    Table[I][2] = static_cast<std::uint8_t>(I / 2);
+  }
+  for (int Bits : {24, 32}) {
+    TBitmap Source;
+    Source.SetSize(5, 3, Bits);
+    for (std::size_t I = 0; I < Source.BitsSize(); ++I)
+      Source.Bits()[I] = static_cast<std::uint8_t>(11 + I * 37);
+    TBitmap Adjusted;
+    Adjusted.Assign(Source);
+    Adjusted.SetTransform(BrightnessTransform(Source, Table, 0));
+    const int Bytes = Bits / 8;
+    for (int Y = 0; Y < Source.Height(); ++Y)
+      for (int X = 0; X < Source.Width() * Bytes; ++X) {
+        const std::uint8_t From = Source.ScanLine(Y)[X];
+        // The fourth byte of a 32-bit pixel is no colour and stays.
+        const std::uint8_t Want = X % Bytes == 3 ? From : Table[From][X % Bytes];
+        ASSERT_EQ(Adjusted.ScanLine(Y)[X], Want) << Bits << " bits, row " << Y << " byte " << X;
+      }
+  }
+  TBitmap Paletted;
+  Paletted.SetSize(2, 2, 8);
+  Paletted.Palette = {{10, 20, 30, 7}, {200, 100, 50, 9}};
+  RemapPalette(Paletted, Table);
+  EXPECT_EQ(Paletted.Palette, (std::vector<TRGBQuad>{{10, 235, 15, 7}, {200, 155, 25, 9}}));
+}
+
 } // namespace

@@ -112,6 +112,23 @@ constexpr std::uint64_t OverPixelCapBytes = 8192 * 65535;
 constexpr std::uint64_t AtPixelCapBytes = 2500 * 20000;
 constexpr std::uint64_t Bytes24 = 12000 * 4000;
 constexpr std::uint64_t Rle8Bytes = 8000 * 8000;
+// An 8000 x 6000 picture stored as absolute runs: about a byte of the file for each pixel.
+std::vector<std::uint8_t> Rle8AbsoluteRuns() {
+  constexpr int Width = 8000, Height = 6000, Run = 250;
+  std::vector<std::uint8_t> Row;
+  for (int X = 0; X < Width; X += Run) {
+    Row.insert(Row.end(), {0, std::uint8_t(Run)});
+    Row.insert(Row.end(), Run, 7);
+  }
+  Row.insert(Row.end(), {0, 0});
+  std::vector<std::uint8_t> Runs;
+  Runs.reserve(Row.size() * Height + 2);
+  for (int Y = 0; Y < Height; ++Y)
+    Runs.insert(Runs.end(), Row.begin(), Row.end());
+  Runs.insert(Runs.end(), {0, 1});
+  return Header(Width, Height, 8, 1, 0, {}, std::move(Runs));
+}
+constexpr std::uint64_t Rle8RunsBytes = 8000 * 6000;
 // A colour table that would end 256 MiB into a file of a few bytes.
 constexpr std::uint32_t FarOffBits = 256 * MiB;
 
@@ -130,6 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
         TAllocationCase{"Rle8FarShorterThanItsPicture", Header(8000, 8000, 8, 1, 0, {}, {0, 1}),
                         TBitmap::MaxPixelBytes, Loads, Rle8Bytes * 5, Rle8Bytes,
                         Rle8Bytes + 16 * MiB},
+        // Long run data is read through a window, never whole.
+        TAllocationCase{"Rle8RunDataAsLongAsItsPicture", Rle8AbsoluteRuns(), TBitmap::MaxPixelBytes,
+                        Loads, Rle8RunsBytes, Rle8RunsBytes, Rle8RunsBytes + 16 * MiB},
         TAllocationCase{"ColourCountPastTheFile", Header(2, 2, 24, 0, 0xFFFFFFFF, FarOffBits),
                         TBitmap::MaxPixelBytes, ReadError, FarOffBits, 0, 16 * MiB},
         TAllocationCase{"Rle8ColourCountPastTheFile", Header(2, 2, 8, 1, 0xFFFFFFFF, FarOffBits),
