@@ -52,7 +52,7 @@ def wait_for(what, state, timeout):
         if time.monotonic() > deadline:
             return check(False, what, "not within %d s" % timeout)
         time.sleep(0.1)
-    return True
+    return check(True, what)
 
 
 def version_string(exe, name):
@@ -195,8 +195,12 @@ def start_and_close(wine, program, what):
         process.kill()
         return check(False, what + ": opens a window captioned Form1",
                      "none within %d s, program %s" % (START_TIMEOUT, program))
-    check(True, what + ": opens a window captioned Form1")
-    window = found.stdout.decode().split()[0]
+    windows = found.stdout.decode().split()
+    if not check(found.returncode == 0 and len(windows) > 0, what + ": opens a window captioned Form1",
+                 "xdotool ended with %d and found %r" % (found.returncode, windows)):
+        process.kill()
+        return False
+    window = windows[0]
     subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
     subprocess.run(["xdotool", "key", "alt+F4"], check=True)
     try:
@@ -299,9 +303,8 @@ def check_installer(wine, folder, facts, program, shortcut_target):
     uninstall = wine.run(*[part.strip('"') for part in shlex.split(command, posix=False)])
     check(uninstall.returncode == 0, "the silent uninstall starts", uninstall.returncode)
     # The uninstaller runs on from a copy in the temporary folder; removing its key is its last step.
-    if wait_for("the silent uninstall removes its Uninstall key", lambda: not wine.key_exists(key),
-                END_TIMEOUT):
-        check(True, "the silent uninstall removes its Uninstall key")
+    wait_for("the silent uninstall removes its Uninstall key", lambda: not wine.key_exists(key),
+             END_TIMEOUT)
     left = wine.unix_path(install_dir)
     check(not left.exists(), "no file is left in Program Files\\" + name,
           sorted(p.name for p in left.iterdir()) if left.exists() else [])

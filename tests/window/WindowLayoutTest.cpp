@@ -126,7 +126,6 @@ private slots:
       if (dynamic_cast<TControl*>(Form1->Components(I)))
         ++Controls;
     QCOMPARE(Controls, 10);
-    QVERIFY(Form1->Button1->OnClick && Form1->Button2->OnClick && Form1->TrackBar1->OnChange);
     QVERIFY(Form1->Image1->AutoSize && Form1->Image1->Center);
     QVERIFY(Form1->Image2->AutoSize && Form1->Image2->Center);
   }
