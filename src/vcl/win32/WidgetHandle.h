@@ -91,6 +91,10 @@ COLORREF ToColorRef(TColor Color);
 // window: the system sends it to the focused window. Returns false for any other place.
 bool WheelToSlider(HWND Window, WPARAM WParam, LPARAM LParam);
 
+// Shows the focus rectangle once Tab or an arrow key is pressed in a window, and the access keys
+// too on Alt, as Windows' dialogs do: the message loop gives it every message first.
+void ShowKeyboardCues(const MSG& Msg);
+
 // Gives Window the focus back once a window over it has closed: its last focused control.
 void ReturnFocus(HWND Window);
 

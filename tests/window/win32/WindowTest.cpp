@@ -685,6 +685,57 @@ TEST_F(WindowTest, Commands) {
   Form1->TrackBar1->OnChange = Change;
 }
 
+// The cue changes that a form asks the system for, seen by a subclass of its window.
+std::vector<WPARAM> CueRequests;
+
+LRESULT CALLBACK RecordCueRequests(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam, UINT_PTR,
+                                   DWORD_PTR) {
+  if (Msg == WM_CHANGEUISTATE)
+    CueRequests.push_back(WParam);
+  return DefSubclassProc(Window, Msg, WParam, LParam);
+}
+
+// A form shown for the first time asks the system to hide the focus rectangle and the access
+// keys unless the last input was a key; Tab and the arrows show the focus, Alt both.
+TEST_F(WindowTest, KeyboardCuesHiddenUntilTheKeyboardIsUsed) {
+  {
+    TForm Other(nullptr);
+    SetWindowSubclass(WindowOf(Other), &RecordCueRequests, 1, 0);
+    CueRequests.clear();
+    Other.Show();
+    Other.Show();
+    EXPECT_EQ(CueRequests,
+              std::vector<WPARAM>{MAKEWPARAM(UIS_INITIALIZE, UISF_HIDEFOCUS | UISF_HIDEACCEL)});
+    RemoveWindowSubclass(WindowOf(Other), &RecordCueRequests, 1);
+  }
+  SetForegroundWindow(WindowOf(*Form1));
+  Settle();
+  HWND Form = WindowOf(*Form1);
+  SetWindowSubclass(Form, &RecordCueRequests, 1, 0);
+  const WPARAM Focus = MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS);
+  const WPARAM Both = MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL);
+  struct {
+    UINT Message;
+    WPARAM Key;
+    std::vector<WPARAM> Requests;
+  } Keys[] = {
+      {WM_KEYDOWN, VK_TAB, {Focus}},    {WM_KEYDOWN, VK_LEFT, {Focus}},
+      {WM_KEYDOWN, VK_RIGHT, {Focus}},  {WM_KEYDOWN, VK_UP, {Focus}},
+      {WM_KEYDOWN, VK_DOWN, {Focus}},   {WM_SYSKEYDOWN, VK_MENU, {Both}},
+      {WM_KEYDOWN, VK_SPACE, {}},       {WM_KEYDOWN, 'A', {}},
+      {WM_KEYUP, VK_TAB, {}},           {WM_CHAR, VK_TAB, {}},
+      {WM_SYSKEYDOWN, VK_F4, {}},       {WM_KEYDOWN, VK_MENU, {}},
+  };
+  for (const auto& Key : Keys) {
+    CueRequests.clear();
+    // From a control inside a panel: the form, its root window, is asked.
+    MSG Msg{Window("Button1"), Key.Message, Key.Key, 0, 0, {}};
+    ShowKeyboardCues(Msg);
+    EXPECT_EQ(CueRequests, Key.Requests) << Key.Message << " " << Key.Key;
+  }
+  RemoveWindowSubclass(Form, &RecordCueRequests, 1);
+}
+
 // The error box's caption: the program file's name without its folder, cut at its first ".",
 // every character after the first in lower case.
 TEST(ProgramTitleTest, FollowsTheProgramFilesName) {
