@@ -32,6 +32,8 @@ WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree=;mshtml=;winemenub
 # Wine has no 細明體; Debian's Ming face stands in for it.
 FONT_REPLACEMENT = ("細明體", "AR PL UMing TW")
 DPI = 96
+# Windows' own default, which Wine's differs from: keyboard cues hidden until the keyboard is used.
+KEYBOARD_CUES = "1000028012000000"
 # Each look through the window reader starts a wine process: on a loaded machine a state takes a few
 # of them to be seen.
 WAIT = 30
@@ -66,7 +68,7 @@ def template():
     """A booted prefix with the font replacement and 96 DPI, made once; sessions copy it."""
     path = os.environ.get("BRIGHTNESS_WINE_TEMPLATE") or os.path.join(
         _build_dir(), "tests", "e2e", "wine-template")
-    stamp = f"{_wine_version()} {FONT_REPLACEMENT} {DPI}\n"
+    stamp = f"{_wine_version()} {FONT_REPLACEMENT} {DPI} {KEYBOARD_CUES}\n"
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path + ".lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)  # the scripts that ctest runs side by side wait for one
@@ -82,6 +84,8 @@ def template():
                   FONT_REPLACEMENT[0], "/t", "REG_SZ", "/d", FONT_REPLACEMENT[1], "/f"], env, log)
             _run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
                   "REG_DWORD", "/d", str(DPI), "/f"], env, log)
+            _run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "UserPreferencesMask",
+                  "/t", "REG_BINARY", "/d", KEYBOARD_CUES, "/f"], env, log)
             _run(["wineserver", "-w"], env, log)  # the registry is on disk once it has ended
         with open(made, "w") as f:
             f.write(stamp)
@@ -239,6 +243,16 @@ class WineSession(Session):
                            check=True, timeout=60)
         with open(out, "rb") as f:
             return json.load(f)
+
+    def keeps_ui_state(self):
+        """Whether the system keeps the keyboard cues' state (WM_QUERYUISTATE) at all."""
+        out = os.path.join(self.tmp, "uistate.json")
+        with open(out, "wb") as f:
+            subprocess.run(["wine", window_reader(), "--keeps-uistate"], env=self.env,
+                           stdin=subprocess.DEVNULL, stdout=f, stderr=subprocess.DEVNULL,
+                           check=True, timeout=60)
+        with open(out, "rb") as f:
+            return json.load(f)["keeps_uistate"]
 
     def window(self, title):
         """The visible top-level window captioned title, with its tree, or None."""

@@ -109,6 +109,10 @@ void TForm::Show() {
   if (!FShown) {
     FShown = true;
     FocusFirstControl();
+    // No focus rectangle until the keyboard is used, as in a dialog: the system hides the cues
+    // unless the last input was a key.
+    SendMessageW(WindowOf(*this), WM_CHANGEUISTATE,
+                 MAKEWPARAM(UIS_INITIALIZE, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
   }
   SetForegroundWindow(WindowOf(*this));
 }
@@ -185,8 +189,10 @@ void TApplication::Run() {
         break;
       // The system's keyboard interface of a dialog: Tab, Enter, Space and the arrows.
       HWND Root = GetAncestor(Msg.hwnd, GA_ROOT);
-      if (Root && dynamic_cast<TFormWidget*>(TWidgetHandle::From(Root)) &&
-          IsDialogMessageW(Root, &Msg))
+      const bool Form = Root && dynamic_cast<TFormWidget*>(TWidgetHandle::From(Root));
+      if (Form)
+        ShowKeyboardCues(Msg);
+      if (Form && IsDialogMessageW(Root, &Msg))
         continue;
       TranslateMessage(&Msg);
       DispatchMessageW(&Msg);
@@ -215,6 +221,26 @@ void TApplication::ShowException(const Exception& E) {
   MessageBoxW(Owner, ToUtf16(ErrorBoxText(E.Message())).c_str(), ToUtf16(Title).c_str(),
               MB_OK | MB_ICONERROR | (Owner ? MB_APPLMODAL : MB_TASKMODAL));
   ReturnFocus(Owner);
+}
+
+void ShowKeyboardCues(const MSG& Msg) {
+  WORD Cues = 0;
+  if (Msg.message == WM_KEYDOWN)
+    switch (Msg.wParam) {
+    case VK_TAB:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+      Cues = UISF_HIDEFOCUS;
+      break;
+    default:
+      break;
+    }
+  else if (Msg.message == WM_SYSKEYDOWN && Msg.wParam == VK_MENU)
+    Cues = UISF_HIDEFOCUS | UISF_HIDEACCEL;
+  if (Cues)
+    SendMessageW(GetAncestor(Msg.hwnd, GA_ROOT), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, Cues), 0);
 }
 
 std::string ProgramTitle(const std::string& ProgramPath) {

@@ -196,6 +196,8 @@ LRESULT TWidgetHandle::Message(UINT Msg, WPARAM WParam, LPARAM LParam) {
     FillRect(reinterpret_cast<HDC>(WParam), &Client, FBrush);
     return 1;
   }
+  if (Msg == WM_MOUSEWHEEL && WheelToSlider(FWindow, WParam, LParam))
+    return 0;
   return DefWindowProcW(FWindow, Msg, WParam, LParam);
 }
 

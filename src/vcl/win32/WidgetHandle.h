@@ -87,6 +87,14 @@ HWND ParkingWindow();
 // The system colour or the fixed colour that Color names.
 COLORREF ToColorRef(TColor Color);
 
+// Gives a wheel turned over a slider to it, when the wheel's message reached Window, another
+// window: the system sends it to the focused window. Returns false for any other place.
+bool WheelToSlider(HWND Window, WPARAM WParam, LPARAM LParam);
+
+// Shows the focus rectangle once Tab or an arrow key is pressed in a window, and the access keys
+// too on Alt, as Windows' dialogs do: the message loop gives it every message first.
+void ShowKeyboardCues(const MSG& Msg);
+
 // Gives Window the focus back once a window over it has closed: its last focused control.
 void ReturnFocus(HWND Window);
 

@@ -1,9 +1,10 @@
 // Reports another program's windows as JSON on stdout, for the end-to-end tests under wine:
 //   brightness_window_reader TITLE   the tree of each top-level window captioned TITLE
 //   brightness_window_reader         every visible top-level window, without children
+//   brightness_window_reader --keeps-uistate   whether the system keeps the keyboard cues' state
 // Each window gives its class, text (WM_GETTEXT), styles, states, window and client rectangles in
-// screen coordinates, its DPI, its MSAA name, role and state, a trackbar's figures and an edit
-// field's selection; the answer also gives the foreground window and each tree's focused window
+// screen coordinates, its DPI, its keyboard cues (WM_QUERYUISTATE), its MSAA name, role and
+// state, a trackbar's figures and an edit field's selection; the answer also gives the foreground window and each tree's focused window
 // (GetGUIThreadInfo).
 #include <windows.h>
 
@@ -180,6 +181,7 @@ std::string Window(HWND window, bool children) {
                     ", \"client\": " + Rect(client) +
                     ", \"dpi\": " + std::to_string(GetDpiForWindow(window)) +
                     ", \"hung\": " + (hung ? "true" : "false") +
+                    ", \"uistate\": " + std::to_string(hung ? -1 : Send(window, WM_QUERYUISTATE)) +
                     ", \"msaa\": " + (hung ? "null" : Accessible(window));
   if (kind == TRACKBAR_CLASSW && !hung)
     out += ", \"trackbar\": " + Trackbar(window);
@@ -214,7 +216,22 @@ BOOL CALLBACK Collect(HWND window, LPARAM data) {
 
 } // namespace
 
+// Whether the system keeps the keyboard cues' state: a window of the reader's own is asked to
+// hide them (Wine 8 keeps none and always answers 0).
+bool KeepsUiState() {
+  HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                nullptr, nullptr);
+  SendMessageW(window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
+  const bool kept = (SendMessageW(window, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) != 0;
+  DestroyWindow(window);
+  return kept;
+}
+
 int wmain(int argc, wchar_t** argv) {
+  if (argc > 1 && std::wstring(argv[1]) == L"--keeps-uistate") {
+    std::printf("{\"keeps_uistate\": %s}\n", KeepsUiState() ? "true" : "false");
+    return 0;
+  }
   // Rectangles in device pixels, whatever the screen's scale.
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

@@ -452,6 +452,63 @@ TEST_F(WindowTest, TabOrderIsLoadSaveSlider) {
   Form1->TrackBar1->Enabled = false;
 }
 
+// A wheel message as the system sends it: to Target, with the pointer at the middle of Under.
+void TurnWheel(HWND Target, HWND Under, int Delta) {
+  RECT R;
+  GetWindowRect(Under, &R);
+  SendMessageW(Target, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(short(Delta))),
+               MAKELPARAM((R.left + R.right) / 2, (R.top + R.bottom) / 2));
+}
+
+// The wheel moves the slider a line a notch, up as Up does, adding fine-grained deltas up to a
+// notch, when it is turned over the slider, whichever window the system sends it to.
+TEST_F(WindowTest, WheelOverTheSliderMovesItAsTheArrowKeys) {
+  HWND T = Window("TrackBar1");
+  int Changes = 0;
+  const TNotifyEvent Change = Form1->TrackBar1->OnChange;
+  Form1->TrackBar1->OnChange = [&](TObject* Sender) {
+    ++Changes;
+    Change(Sender);
+  };
+  Form1->TrackBar1->Enabled = true;
+  Form1->TrackBar1->Position = 0;
+  struct {
+    HWND Target, Under;
+    int Delta, Position;
+    bool Told;
+  } Turns[] = {
+      {T, T, 40, 0, false},
+      {T, T, 40, 0, false},
+      {T, T, 40, -1, true},
+      {T, T, -120, 0, true},
+      {T, T, 120, -1, true},
+      {T, T, -360, 2, true},
+      // Sent to the focused button or to the form, it still moves the slider under the pointer.
+      {Window("Button1"), T, 120, 1, true},
+      {WindowOf(*Form1), T, -120, 2, true},
+      // Turned elsewhere it moves nothing, even sent to the slider.
+      {T, Window("Image1"), 120, 2, false},
+      {Window("Button1"), Window("Button1"), 120, 2, false},
+  };
+  for (const auto& Turn : Turns) {
+    Changes = 0;
+    TurnWheel(Turn.Target, Turn.Under, Turn.Delta);
+    EXPECT_EQ(SendMessageW(T, TBM_GETPOS, 0, 0), Turn.Position) << Turn.Delta;
+    EXPECT_EQ(Form1->TrackBar1->Position.Get(), Turn.Position) << Turn.Delta;
+    EXPECT_EQ(Changes > 0, Turn.Told) << Turn.Delta;
+  }
+  // The ends hold, and a disabled slider stays where it is.
+  Form1->TrackBar1->Position = 99;
+  TurnWheel(T, T, -360);
+  EXPECT_EQ(Form1->TrackBar1->Position.Get(), 100);
+  Form1->TrackBar1->Enabled = false;
+  TurnWheel(T, T, 120);
+  TurnWheel(WindowOf(*Form1), T, 120);
+  EXPECT_EQ(SendMessageW(T, TBM_GETPOS, 0, 0), 100);
+  Form1->TrackBar1->Position = 0;
+  Form1->TrackBar1->OnChange = Change;
+}
+
 TEST_F(WindowTest, ResizingKeepsTheStripAndTheLeftPane) {
   HWND Form = WindowOf(*Form1);
   RECT Before;
@@ -626,6 +683,57 @@ TEST_F(WindowTest, Commands) {
   EXPECT_EQ(Form1->TrackBar1->Position.Get(), 5);
   EXPECT_EQ(Form1->Image1->Picture->Bitmap().Width(), 40);
   Form1->TrackBar1->OnChange = Change;
+}
+
+// The cue changes that a form asks the system for, seen by a subclass of its window.
+std::vector<WPARAM> CueRequests;
+
+LRESULT CALLBACK RecordCueRequests(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam, UINT_PTR,
+                                   DWORD_PTR) {
+  if (Msg == WM_CHANGEUISTATE)
+    CueRequests.push_back(WParam);
+  return DefSubclassProc(Window, Msg, WParam, LParam);
+}
+
+// A form shown for the first time asks the system to hide the focus rectangle and the access
+// keys unless the last input was a key; Tab and the arrows show the focus, Alt both.
+TEST_F(WindowTest, KeyboardCuesHiddenUntilTheKeyboardIsUsed) {
+  {
+    TForm Other(nullptr);
+    SetWindowSubclass(WindowOf(Other), &RecordCueRequests, 1, 0);
+    CueRequests.clear();
+    Other.Show();
+    Other.Show();
+    EXPECT_EQ(CueRequests,
+              std::vector<WPARAM>{MAKEWPARAM(UIS_INITIALIZE, UISF_HIDEFOCUS | UISF_HIDEACCEL)});
+    RemoveWindowSubclass(WindowOf(Other), &RecordCueRequests, 1);
+  }
+  SetForegroundWindow(WindowOf(*Form1));
+  Settle();
+  HWND Form = WindowOf(*Form1);
+  SetWindowSubclass(Form, &RecordCueRequests, 1, 0);
+  const WPARAM Focus = MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS);
+  const WPARAM Both = MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL);
+  struct {
+    UINT Message;
+    WPARAM Key;
+    std::vector<WPARAM> Requests;
+  } Keys[] = {
+      {WM_KEYDOWN, VK_TAB, {Focus}},    {WM_KEYDOWN, VK_LEFT, {Focus}},
+      {WM_KEYDOWN, VK_RIGHT, {Focus}},  {WM_KEYDOWN, VK_UP, {Focus}},
+      {WM_KEYDOWN, VK_DOWN, {Focus}},   {WM_SYSKEYDOWN, VK_MENU, {Both}},
+      {WM_KEYDOWN, VK_SPACE, {}},       {WM_KEYDOWN, 'A', {}},
+      {WM_KEYUP, VK_TAB, {}},           {WM_CHAR, VK_TAB, {}},
+      {WM_SYSKEYDOWN, VK_F4, {}},       {WM_KEYDOWN, VK_MENU, {}},
+  };
+  for (const auto& Key : Keys) {
+    CueRequests.clear();
+    // From a control inside a panel: the form, its root window, is asked.
+    MSG Msg{Window("Button1"), Key.Message, Key.Key, 0, 0, {}};
+    ShowKeyboardCues(Msg);
+    EXPECT_EQ(CueRequests, Key.Requests) << Key.Message << " " << Key.Key;
+  }
+  RemoveWindowSubclass(Form, &RecordCueRequests, 1);
 }
 
 // The error box's caption: the program file's name without its folder, cut at its first ".",
