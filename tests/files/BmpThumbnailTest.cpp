@@ -590,8 +590,8 @@ bool OnLine(int I) {
 
 struct TLinesCase {
   const char* Name;
-  bool Across; // the lines run across, one row each, rather than down
-  TBmpFields Fields;
+  bool Across;           // the lines run across, one row each, rather than down
+  TBmpFields (*Make)(); // made when the test runs: each picture is tens of megabytes
 };
 
 void PrintTo(const TLinesCase& C, std::ostream* Out) {
@@ -645,7 +645,7 @@ class ThumbnailLinesTest : public ::testing::TestWithParam<TLinesCase> {};
 
 TEST_P(ThumbnailLinesTest, ThinLinesShowAsTheirShareOfGrey) {
   const TLinesCase& C = GetParam();
-  const TThumbnailOutcome Got = ThumbnailOf(BuildBmp(C.Fields), 158, 359);
+  const TThumbnailOutcome Got = ThumbnailOf(BuildBmp(C.Make()), 158, 359);
   ASSERT_TRUE(Got.Loaded) << Got.Message;
   const TBitmap& B = Got.Thumbnail.Bitmap;
   ASSERT_EQ(B.Width(), 158);
@@ -672,12 +672,13 @@ TEST_P(ThumbnailLinesTest, ThinLinesShowAsTheirShareOfGrey) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, ThumbnailLinesTest,
-    ::testing::Values(TLinesCase{"Rgb24Down", false, Lines(24, false, 0, 0xFFFFFF)},
-                      TLinesCase{"Rgb24Across", true, Lines(24, true, 0, 0xFFFFFF)},
-                      TLinesCase{"Paletted1Down", false, Lines(1, false, 1, 0)},
-                      TLinesCase{"Paletted1Across", true, Lines(1, true, 1, 0)},
-                      TLinesCase{"Rgb16Down", false, Lines(16, false, 0, 0x7FFF)},
-                      TLinesCase{"Rle8Down", false, RunLengthLines()}),
+    ::testing::Values(
+        TLinesCase{"Rgb24Down", false, [] { return Lines(24, false, 0, 0xFFFFFF); }},
+        TLinesCase{"Rgb24Across", true, [] { return Lines(24, true, 0, 0xFFFFFF); }},
+        TLinesCase{"Paletted1Down", false, [] { return Lines(1, false, 1, 0); }},
+        TLinesCase{"Paletted1Across", true, [] { return Lines(1, true, 1, 0); }},
+        TLinesCase{"Rgb16Down", false, [] { return Lines(16, false, 0, 0x7FFF); }},
+        TLinesCase{"Rle8Down", false, RunLengthLines}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Run-length data is read once, front to back, through a small window, however long it is.
