@@ -1,6 +1,7 @@
 // The open dialog's preview pane showing a picture file: the thumbnail read at the room the pane's
-// box has in the dialog as it first opens, for a 1 MP, a 100 MP and a 400 MP 24-bit file. The
-// files are in the page cache, as a file just picked in a folder listing usually is.
+// box has in the dialog as it first opens, for a 1 MP, a 12 MP (4000 x 3000), a 100 MP and a 400 MP
+// 24-bit file; every row is read, to be averaged. The files are in the page cache, as a file just
+// picked in a folder listing usually is.
 
 #include "FileFloor.h"
 #include "Picture.h"
@@ -26,7 +27,7 @@ struct TPreviewSize {
   int Width, Height;
 };
 constexpr TPreviewSize Sizes[] = {
-    {"1MP", 1000, 1000}, {"100MP", 10000, 10000}, {"400MP", 20000, 20000}};
+    {"1MP", 1000, 1000}, {"12MP", 4000, 3000}, {"100MP", 10000, 10000}, {"400MP", 20000, 20000}};
 
 void PutLe(std::vector<std::uint8_t>& Bytes, std::uint64_t Value, int Size) {
   for (int I = 0; I < Size; ++I)

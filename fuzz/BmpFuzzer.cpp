@@ -12,6 +12,8 @@
 #include "MemoryBmp.h"
 #include "PixelConvert.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +67,30 @@ std::string ReadThumbnail(const std::uint8_t* Data, std::size_t Size, TBmpThumbn
   return {};
 }
 
+// How much of picture pixel I (of Source) lies under thumbnail pixel T (of Target), in units where
+// a picture pixel is Target long and a thumbnail pixel Source long.
+std::int64_t Overlap(std::int64_t I, std::int64_t T, std::int64_t Source, std::int64_t Target) {
+  return std::max<std::int64_t>(
+      std::min((I + 1) * Target, (T + 1) * Source) - std::max(I * Target, T * Source), 0);
+}
+
+// Thumbnail pixel (X, Y) as the rounded mean of the picture pixels under it, worked out directly.
+std::uint32_t AreaMean(const TBitmap& Full, int X, int Y, int TW, int TH) {
+  const std::int64_t W = Full.Width(), H = Full.Height();
+  double Sum[3] = {0, 0, 0};
+  for (std::int64_t Sy = Y * H / TH; Sy < H && Sy <= (Y + 1) * H / TH; ++Sy)
+    for (std::int64_t Sx = X * W / TW; Sx < W && Sx <= (X + 1) * W / TW; ++Sx) {
+      const double Weight = double(Overlap(Sx, X, W, TW)) * double(Overlap(Sy, Y, H, TH));
+      const std::uint32_t P = Colour(Full, int(Sx), int(Sy));
+      for (int C = 0; C < 3; ++C)
+        Sum[C] += Weight * double(P >> (8 * C) & 0xFF);
+    }
+  std::uint32_t Pixel = 0;
+  for (int C = 0; C < 3; ++C)
+    Pixel |= std::uint32_t(std::lround(Sum[C] / (double(W) * double(H)))) << (8 * C);
+  return Pixel;
+}
+
 void ExpectReduction(const TBitmap& Full, const TBmpThumbnail& T) {
   if (T.Width != Full.Width() || T.Height != Full.Height())
     Fail("the thumbnail gives another picture size");
@@ -72,12 +98,9 @@ void ExpectReduction(const TBitmap& Full, const TBmpThumbnail& T) {
   if (B.Empty() != Full.Empty())
     Fail("the thumbnail of a picture is empty, or that of an empty one is not");
   for (int Y = 0; Y < B.Height(); ++Y)
-    for (int X = 0; X < B.Width(); ++X) {
-      const int Sx = int((2 * std::int64_t(X) + 1) * Full.Width() / (2 * B.Width()));
-      const int Sy = int((2 * std::int64_t(Y) + 1) * Full.Height() / (2 * B.Height()));
-      if (Colour(B, X, Y) != Colour(Full, Sx, Sy))
-        Fail("a thumbnail pixel is not the picture's pixel under its centre");
-    }
+    for (int X = 0; X < B.Width(); ++X)
+      if (Colour(B, X, Y) != AreaMean(Full, X, Y, B.Width(), B.Height()))
+        Fail("a thumbnail pixel is not the mean of the picture's pixels under it");
 }
 
 } // namespace

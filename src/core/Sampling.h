@@ -1,7 +1,7 @@
 #pragma once
 
-// Where picture pixels land when a picture is scaled or centred: one rule for the views, the
-// painter and the thumbnail reader.
+// Where picture pixels land when a picture is scaled or centred: one rule for the views and the
+// painter; thumbnails average instead (BoxReduction.h).
 
 #include <cstdint>
 

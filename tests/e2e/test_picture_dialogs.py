@@ -235,6 +235,25 @@ def preview_follows(s, g):
     views_show(s, colour("tone8.bmp"))
 
 
+def folder_named(s, g):
+    load(s, f"{g}/tone1.bmp")
+    dialog = open_dialog(s)
+    preview_shows(s, dialog, "tone1.bmp")
+    # The folder's name typed over the file's: the pane lets the file go.
+    s.select_all(name_field(s, dialog))
+    s.type("sub", field=name_field(s, dialog))
+    preview_empty(s, dialog)
+    s.key("Escape")
+    wait_for(lambda: not s.popup_shown(), timeout=5, what="Esc to close the completion list")
+    # The folder picked in the list after a file: the pane lets the file go too.
+    s.click(file_item(s, dialog, "tone8.bmp"))
+    preview_shows(s, dialog, "tone8.bmp")
+    s.click(file_item(s, dialog, "sub"))
+    preview_empty(s, dialog)
+    s.key("Escape")
+    s.wait_gone(dialog)
+
+
 def escape_with_the_list_open(s, g):
     load(s, f"{g}/tone1.bmp")
     slider = s.find(role="slider", name="Brightness")
@@ -309,6 +328,7 @@ CASES = [
     {"name": "mouse picks", "steps": mouse_picks},
     {"name": "the preview after a typed name and the arrow keys", "steps": preview_follows},
     {"name": "Esc with the completion list open", "steps": escape_with_the_list_open},
+    {"name": "a folder typed or picked after a file", "steps": folder_named},
 ]
 
 

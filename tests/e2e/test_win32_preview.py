@@ -9,6 +9,7 @@ from harness import write_bmp24
 from wine import OPEN, centre, control, open_dialog, run_cases, wait_for
 
 LABEL_ID, BUTTON_ID, BOX_ID = 1101, 1102, 1103
+NAME_FIELD_ID = 0x47C
 SCREEN = (1280, 1024)
 PICTURES = {"a.bmp": ((200, 40, 40), 6, 5), "c.bmp": ((40, 160, 40), 30, 20)}
 
@@ -86,6 +87,38 @@ def preview(s):
     s.wait_gone(OPEN)
 
 
+def type_over(s, text):
+    """Selects the name field's whole text with the keys, as a person does, and types text."""
+    s.key("End", "shift+Home")
+    s.wait_state(OPEN, lambda t: (lambda f: tuple(f.get("selection") or ()) == (0, len(f["text"])))(
+        s.focused(t)), what="the name field's text to be selected")
+    s.type(text, OPEN)
+
+
+def typed_names(s):
+    for name, (rgb, width, height) in PICTURES.items():
+        write_bmp24(os.path.join(s.home, name), width, height, lambda x, y, rgb=rgb: rgb)
+    os.makedirs(os.path.join(s.home, "pics"))
+    write_bmp24(os.path.join(s.home, "pics", "a.bmp"), 6, 5, lambda x, y: PICTURES["a.bmp"][0])
+    dialog = open_dialog(s, "load", OPEN)
+    listing = control(dialog, cls="SysListView32")
+    s.click((listing["client"][2] - 12, listing["client"][3] - 12))
+    s.wait_state(OPEN, lambda t: t["focus"] == listing["hwnd"], what="the file list's focus")
+    s.key("End")
+    shows(s, "c.bmp")
+    # Back in the name field, which took the file's name: a folder's name typed over it.
+    field = control(s.window(OPEN), cls="Edit", pred=lambda n: n["id"] == NAME_FIELD_ID)
+    s.click(centre(field))
+    s.wait_state(OPEN, lambda t: t["focus"] == field["hwnd"], what="the name field's focus")
+    type_over(s, "pics")
+    shows_none(s)
+    type_over(s, "a.bmp")
+    shows(s, "a.bmp")
+    s.key("Escape")
+    s.wait_gone(OPEN)
+
+
 run_cases([
     {"name": "the pane follows the list, and the Preview window", "steps": preview},
+    {"name": "the pane follows typed names: a folder, then a file", "steps": typed_names},
 ])

@@ -1,7 +1,8 @@
-// Thumbnails: each must equal the nearest-sampled reduction of the full decode, pixel for pixel
-// (tolerance 0: every thumbnail pixel is the picture pixel under its centre), for every layout and
-// every cut of the file; every file the full reader refuses is refused with the same message; and
-// only the sampled rows of a huge file are read.
+// Thumbnails: each must equal the area average of the full decode, pixel for pixel (tolerance 0:
+// every thumbnail pixel is the rounded mean of the picture pixels under its area, weighted by the
+// part of each inside), for every layout and every cut of the file; thin lines survive as grey;
+// every file the full reader refuses is refused with the same message; and a huge file is read
+// once, row by row, in file order.
 
 #include "BmpThumbnail.h"
 #include "BmpTestSupport.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -191,8 +193,33 @@ std::uint32_t Colour(const TBitmap& B, int X, int Y) {
   return Pixel & 0x00FFFFFF;
 }
 
-// The thumbnail against the plain reduction: thumbnail pixel (X, Y) of a W' x H' thumbnail is
-// the picture's pixel at ((2X + 1) W / 2W', (2Y + 1) H / 2H'), exactly.
+// How much of picture pixel I (of Source) lies under target pixel T (of Target), in units where a
+// picture pixel is Target long and a target pixel Source long.
+std::int64_t Overlap(std::int64_t I, std::int64_t T, std::int64_t Source, std::int64_t Target) {
+  const std::int64_t Lo = std::max(I * Target, T * Source);
+  const std::int64_t Hi = std::min((I + 1) * Target, (T + 1) * Source);
+  return std::max<std::int64_t>(Hi - Lo, 0);
+}
+
+// Target pixel (X, Y) of the area average of Full at W' x H', worked out pixel by pixel.
+std::uint32_t AreaMean(const TBitmap& Full, int X, int Y, int TW, int TH) {
+  const int W = Full.Width(), H = Full.Height();
+  double Sum[3] = {0, 0, 0};
+  for (int Sy = int(std::int64_t(Y) * H / TH); Sy < H && Sy <= (std::int64_t(Y) + 1) * H / TH; ++Sy)
+    for (int Sx = int(std::int64_t(X) * W / TW); Sx < W && Sx <= (std::int64_t(X) + 1) * W / TW;
+         ++Sx) {
+      const double Weight = double(Overlap(Sx, X, W, TW)) * double(Overlap(Sy, Y, H, TH));
+      const std::uint32_t P = Colour(Full, Sx, Sy);
+      for (int C = 0; C < 3; ++C)
+        Sum[C] += Weight * double(P >> (8 * C) & 0xFF);
+    }
+  std::uint32_t Pixel = 0;
+  for (int C = 0; C < 3; ++C)
+    Pixel |= std::uint32_t(std::lround(Sum[C] / (double(W) * double(H)))) << (8 * C);
+  return Pixel;
+}
+
+// The thumbnail against the area average of the full decode, exactly.
 void ExpectReduction(const TBitmap& Full, const TBmpThumbnail& T, int MaxWidth, int MaxHeight) {
   ASSERT_EQ(T.Width, Full.Width());
   ASSERT_EQ(T.Height, Full.Height());
@@ -206,12 +233,11 @@ void ExpectReduction(const TBitmap& Full, const TBmpThumbnail& T, int MaxWidth, 
   int Wrong = 0;
   for (int Y = 0; Y < Size.Height; ++Y)
     for (int X = 0; X < Size.Width; ++X) {
-      const int Sx = int((2 * std::int64_t(X) + 1) * Full.Width() / (2 * Size.Width));
-      const int Sy = int((2 * std::int64_t(Y) + 1) * Full.Height() / (2 * Size.Height));
-      const std::uint32_t Want = Colour(Full, Sx, Sy), Got = Colour(T.Bitmap, X, Y);
+      const std::uint32_t Want = AreaMean(Full, X, Y, Size.Width, Size.Height);
+      const std::uint32_t Got = Colour(T.Bitmap, X, Y);
       if (Got != Want && ++Wrong <= 5)
-        ADD_FAILURE() << "thumbnail pixel " << X << "," << Y << " (picture " << Sx << "," << Sy
-                      << ") is " << std::hex << Got << ", the picture's is " << Want;
+        ADD_FAILURE() << "thumbnail pixel " << X << "," << Y << " is " << std::hex << Got
+                      << ", the mean of the picture's under it is " << Want;
     }
   EXPECT_EQ(Wrong, 0) << "of " << Size.Width * Size.Height << " thumbnail pixels";
 }
@@ -405,36 +431,255 @@ private:
   TBmpInput& FInner;
 };
 
-// 20000 x 20000 at 24 bits: 1.2 GB of pixels, of which only the sampled rows may be read.
-TEST(ThumbnailReadTest, HugePictureReadsOnlyTheSampledRows) {
-  constexpr int Width = 20000, Height = 20000, Side = 160;
+// Records where each read starts.
+class TOrderInput : public TCountingInput {
+public:
+  using TCountingInput::TCountingInput;
+  std::size_t ReadAt(std::uint64_t Position, void* Buffer, std::size_t Count) override {
+    InOrder = InOrder && Position >= Last;
+    Last = Position;
+    return TCountingInput::ReadAt(Position, Buffer, Count);
+  }
+  bool InOrder = true;
+  std::uint64_t Last = 0;
+};
+
+// 4000 x 3000 at 24 bits, never held: every row is read once, in file order, one row at a time.
+TEST(ThumbnailReadTest, LargePictureIsReadOnceRowByRowInFileOrder) {
+  constexpr int Width = 4000, Height = 3000;
   TBmpFields F;
   F.Width = Width;
   F.Height = Height;
   F.BitCount = 24;
   const std::uint64_t Stride = TBitmap::StrideFor(Width, 24);
-  TMadeUpInput File(BuildBmp(F), Stride * Height);
-  TCountingInput Input(File);
-  const TBmpThumbnail T = ReadBmpThumbnail(Input, Side, Side);
+  const std::vector<std::uint8_t> Headers = BuildBmp(F);
+  TMadeUpInput File(Headers, Stride * Height);
+  TOrderInput Input(File);
+  const TBmpThumbnail T = ReadBmpThumbnail(Input, 158, 359);
   ASSERT_EQ(T.Width, Width);
-  ASSERT_EQ(T.Height, Height);
-  ASSERT_EQ(T.Bitmap.Width(), Side);
-  ASSERT_EQ(T.Bitmap.Height(), Side);
-  EXPECT_LE(Input.BytesRead, Side * Stride + 4096);
-  int Wrong = 0;
-  for (int Y = 0; Y < Side; ++Y)
-    for (int X = 0; X < Side; ++X) {
-      const std::uint64_t Sx = (2 * std::uint64_t(X) + 1) * Width / (2 * Side);
-      const std::uint64_t Sy = (2 * std::uint64_t(Y) + 1) * Height / (2 * Side);
-      // Bottom-up: the picture's top row is the file's last.
-      const std::uint64_t At = (Height - 1 - Sy) * Stride + Sx * 3;
-      const std::uint32_t Want = std::uint32_t(TMadeUpInput::PixelByte(At + 2)) << 16 |
-                                 std::uint32_t(TMadeUpInput::PixelByte(At + 1)) << 8 |
-                                 TMadeUpInput::PixelByte(At);
-      Wrong += Colour(T.Bitmap, X, Y) != Want;
-    }
-  EXPECT_EQ(Wrong, 0);
+  ASSERT_EQ(T.Bitmap.Width(), 158);
+  ASSERT_EQ(T.Bitmap.Height(), 118);
+  EXPECT_TRUE(Input.InOrder);
+  EXPECT_LE(Input.BytesRead, Headers.size() + Stride * Height);
+  EXPECT_GE(Input.BytesRead, Stride * Height);
+  EXPECT_LE(Input.Largest, std::max<std::size_t>(Stride, Headers.size()));
 }
+
+// Grey pictures given top row first, and the thumbnail worked out by hand, top row first.
+struct TMeanCase {
+  const char* Name;
+  int Width, Height, MaxWidth, MaxHeight;
+  std::vector<std::uint8_t> Picture;
+  std::vector<std::uint8_t> Expected;
+};
+
+void PrintTo(const TMeanCase& C, std::ostream* Out) {
+  *Out << C.Name;
+}
+
+// A bottom-up 24-bit file of grey values given top row first.
+TBmpFields Grey24(int Width, int Height, const std::vector<std::uint8_t>& Values) {
+  TBmpFields F;
+  F.Width = Width;
+  F.Height = Height;
+  F.BitCount = 24;
+  const std::size_t Stride = TBitmap::StrideFor(std::uint64_t(Width), 24);
+  F.Pixels.assign(Stride * std::size_t(Height), 0);
+  for (int Y = 0; Y < Height; ++Y)
+    for (int X = 0; X < Width; ++X)
+      for (int C = 0; C < 3; ++C)
+        F.Pixels[std::size_t(Height - 1 - Y) * Stride + std::size_t(X) * 3 + std::size_t(C)] =
+            Values[std::size_t(Y * Width + X)];
+  return F;
+}
+
+class ThumbnailMeanTest : public ::testing::TestWithParam<TMeanCase> {};
+
+TEST_P(ThumbnailMeanTest, IsTheMeanWorkedOutByHand) {
+  const TMeanCase& C = GetParam();
+  const TThumbnailOutcome Got =
+      ThumbnailOf(BuildBmp(Grey24(C.Width, C.Height, C.Picture)), C.MaxWidth, C.MaxHeight);
+  ASSERT_TRUE(Got.Loaded) << Got.Message;
+  const TBitmap& B = Got.Thumbnail.Bitmap;
+  std::vector<std::uint8_t> Values;
+  for (int Y = 0; Y < B.Height(); ++Y)
+    for (int X = 0; X < B.Width(); ++X) {
+      const std::uint32_t P = Colour(B, X, Y);
+      EXPECT_EQ(P, (P & 0xFF) * 0x010101u) << "grey stays grey at " << X << "," << Y;
+      Values.push_back(std::uint8_t(P & 0xFF));
+    }
+  EXPECT_EQ(Values, C.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ThumbnailMeanTest,
+    ::testing::Values(
+        // Each 2 x 2 block becomes its mean; 63.75 rounds to 64.
+        TMeanCase{"FourByFourToTwoByTwo", 4, 4, 2, 2,
+                  {0, 40, 100, 100, 80, 120, 100, 100, 255, 255, 0, 0, 255, 255, 0, 255},
+                  {60, 100, 255, 64}},
+        // Three pixels into two: the middle one counts half in each, (2a + b) / 3, (b + 2c) / 3.
+        TMeanCase{"ThreeColumnsToTwo", 3, 1, 2, 1, {0, 90, 255}, {30, 200}},
+        TMeanCase{"ThreeRowsToTwo", 1, 3, 1, 2, {0, 90, 255}, {30, 200}},
+        // Five into two: (2a + 2b + c) / 5 and (c + 2d + 2e) / 5.
+        TMeanCase{"FiveColumnsToTwo", 5, 1, 2, 1, {10, 20, 30, 40, 50}, {18, 42}},
+        // A mean of one half rounds up.
+        TMeanCase{"HalfRoundsUp", 2, 1, 1, 1, {0, 1}, {1}},
+        // A picture that fits is left as it is.
+        TMeanCase{"FitsUnchanged", 3, 2, 3, 2, {1, 2, 3, 250, 251, 252}, {1, 2, 3, 250, 251, 252}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// One colour, at 997 x 331 into 100 x 100 (an uneven ratio), in every kind of file.
+std::vector<TFixture> SolidPictures() {
+  const auto Filled = [](TBmpFields F, std::vector<std::uint8_t> Pixel) {
+    const std::size_t Stride = TBitmap::StrideFor(std::uint64_t(F.Width), F.BitCount);
+    F.Pixels.assign(Stride * std::size_t(std::abs(F.Height)), 0);
+    for (std::size_t Row = 0; Row < std::size_t(std::abs(F.Height)); ++Row)
+      for (std::size_t X = 0; X + Pixel.size() <= std::size_t(F.Width) * F.BitCount / 8;
+           X += Pixel.size())
+        std::copy(Pixel.begin(), Pixel.end(), F.Pixels.begin() + std::ptrdiff_t(Row * Stride + X));
+    return F;
+  };
+  TBmpFields Rle = RunLength(997, 331, 8, 1);
+  Rle.Pixels.clear();
+  TBytes D;
+  for (int Y = 0; Y < 331; ++Y) {
+    for (int X = 0; X < 997; X += 255)
+      D.U8(std::uint8_t(std::min(255, 997 - X))).U8(77);
+    D.U8(0).U8(0);
+  }
+  D.U8(0).U8(1);
+  Rle.Pixels = D.Data;
+  return {
+      {"Rgb24", Filled(Uncompressed(997, 331, 24, 1), {99, 200, 17})},
+      {"Paletted8", Filled(Uncompressed(997, 331, 8, 1), {77})},
+      {"Rgb16", Filled(Uncompressed(997, -331, 16, 1), {0x5A, 0x3D})},
+      {"Rle8", Rle},
+  };
+}
+
+class ThumbnailSolidTest : public ::testing::TestWithParam<TFixture> {};
+
+TEST_P(ThumbnailSolidTest, OneColourStaysExact) {
+  const std::vector<std::uint8_t> File = BuildBmp(GetParam().Fields);
+  const TOutcome Full = LoadBytes(File);
+  ASSERT_TRUE(Full.Loaded) << Full.Message;
+  const std::uint32_t Want = Colour(Full.Bitmap, 500, 200);
+  const TThumbnailOutcome Got = ThumbnailOf(File, 100, 100);
+  ASSERT_TRUE(Got.Loaded) << Got.Message;
+  const TBitmap& B = Got.Thumbnail.Bitmap;
+  ASSERT_EQ(B.Width(), 100);
+  ASSERT_EQ(B.Height(), 33);
+  int Wrong = 0;
+  for (int Y = 0; Y < B.Height(); ++Y)
+    for (int X = 0; X < B.Width(); ++X)
+      Wrong += Colour(B, X, Y) != Want;
+  EXPECT_EQ(Wrong, 0) << "pixels other than " << std::hex << Want;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ThumbnailSolidTest, ::testing::ValuesIn(SolidPictures()),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// 4000 x 3000, white with black lines 4 pixels wide every 100 pixels, read into the open dialog's
+// pane (158 x 359, so 158 x 118): every line must show as the grey its share of the area gives.
+constexpr int LinesWidth = 4000, LinesHeight = 3000, LineEvery = 100, LineWidth = 4;
+
+bool OnLine(int I) {
+  return I % LineEvery < LineWidth;
+}
+
+struct TLinesCase {
+  const char* Name;
+  bool Across;           // the lines run across, one row each, rather than down
+  TBmpFields (*Make)(); // made when the test runs: each picture is tens of megabytes
+};
+
+void PrintTo(const TLinesCase& C, std::ostream* Out) {
+  *Out << C.Name;
+}
+
+// The lines picture at Bits bits, Black and White being the pixel values as stored.
+TBmpFields Lines(unsigned Bits, bool Across, std::uint32_t Black, std::uint32_t White) {
+  TBmpFields F;
+  F.Width = LinesWidth;
+  F.Height = LinesHeight;
+  F.BitCount = std::uint16_t(Bits);
+  if (Bits <= 8)
+    F.Palette = {255, 255, 255, 0, 0, 0, 0, 0};
+  const std::size_t Stride = TBitmap::StrideFor(LinesWidth, Bits);
+  F.Pixels.assign(Stride * LinesHeight, 0);
+  for (int Y = 0; Y < LinesHeight; ++Y) {
+    std::uint8_t* Row = F.Pixels.data() + std::size_t(Y) * Stride;
+    for (int X = 0; X < LinesWidth; ++X) {
+      // Bottom-up rows: row Y of the file is picture row Height - 1 - Y.
+      const std::uint32_t V = OnLine(Across ? LinesHeight - 1 - Y : X) ? Black : White;
+      if (Bits == 1)
+        Row[X / 8] = std::uint8_t(Row[X / 8] | V << (7 - X % 8));
+      else
+        for (unsigned B = 0; B < Bits / 8; ++B)
+          Row[std::size_t(X) * (Bits / 8) + B] = std::uint8_t(V >> (8 * B));
+    }
+  }
+  return F;
+}
+
+TBmpFields RunLengthLines() {
+  TBmpFields F;
+  F.Width = LinesWidth;
+  F.Height = LinesHeight;
+  F.BitCount = 8;
+  F.Compression = 1;
+  F.Palette = {255, 255, 255, 0, 0, 0, 0, 0};
+  TBytes D;
+  for (int Y = 0; Y < LinesHeight; ++Y) {
+    for (int X = 0; X < LinesWidth; X += LineEvery)
+      D.U8(LineWidth).U8(1).U8(LineEvery - LineWidth).U8(0);
+    D.U8(0).U8(0);
+  }
+  D.U8(0).U8(1);
+  F.Pixels = D.Data;
+  return F;
+}
+
+class ThumbnailLinesTest : public ::testing::TestWithParam<TLinesCase> {};
+
+TEST_P(ThumbnailLinesTest, ThinLinesShowAsTheirShareOfGrey) {
+  const TLinesCase& C = GetParam();
+  const TThumbnailOutcome Got = ThumbnailOf(BuildBmp(C.Make()), 158, 359);
+  ASSERT_TRUE(Got.Loaded) << Got.Message;
+  const TBitmap& B = Got.Thumbnail.Bitmap;
+  ASSERT_EQ(B.Width(), 158);
+  ASSERT_EQ(B.Height(), 118);
+  const int Side = C.Across ? LinesHeight : LinesWidth, Target = C.Across ? 118 : 158;
+  int Wrong = 0, Grey = 0;
+  for (int T = 0; T < Target; ++T) {
+    // Black's share of target pixel T, which is Side units long.
+    std::int64_t Covered = 0;
+    for (int I = int(std::int64_t(T) * Side / Target); I < Side && I <= (T + 1) * Side / Target; ++I)
+      Covered += OnLine(I) ? Overlap(I, T, Side, Target) : 0;
+    const auto Want = std::uint32_t(std::lround(255.0 * double(Side - Covered) / Side)) * 0x010101u;
+    Grey += Want < 0xF0F0F0;
+    for (int U = 0; U < (C.Across ? B.Width() : B.Height()); ++U) {
+      const std::uint32_t P = C.Across ? Colour(B, U, T) : Colour(B, T, U);
+      if (P != Want && ++Wrong <= 5)
+        ADD_FAILURE() << "pixel " << T << " across the lines, " << U << " along them, is "
+                      << std::hex << P << ", its share of the lines gives " << Want;
+    }
+  }
+  EXPECT_EQ(Wrong, 0);
+  EXPECT_GE(Grey, Side / LineEvery) << "every line leaves a grey stripe";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ThumbnailLinesTest,
+    ::testing::Values(
+        TLinesCase{"Rgb24Down", false, [] { return Lines(24, false, 0, 0xFFFFFF); }},
+        TLinesCase{"Rgb24Across", true, [] { return Lines(24, true, 0, 0xFFFFFF); }},
+        TLinesCase{"Paletted1Down", false, [] { return Lines(1, false, 1, 0); }},
+        TLinesCase{"Paletted1Across", true, [] { return Lines(1, true, 1, 0); }},
+        TLinesCase{"Rgb16Down", false, [] { return Lines(16, false, 0, 0x7FFF); }},
+        TLinesCase{"Rle8Down", false, RunLengthLines}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Run-length data is read once, front to back, through a small window, however long it is.
 TEST(ThumbnailReadTest, RunLengthDataIsReadOnceThroughAWindow) {

@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -139,16 +140,28 @@ TBgr Stripes(int X, int Y) {
 }
 
 // Whether Shown is the picture of Pixel, Width x Height, reduced to Shown's size: each pixel the
-// picture's pixel under its centre.
+// rounded mean of the picture's pixels under it, those cut by its edges weighed by the part inside.
 bool IsReduction(const QImage& Shown, int Width, int Height, const TPixelAt& Pixel) {
   if (Shown.isNull())
     return false;
-  for (int Y = 0; Y < Shown.height(); ++Y)
-    for (int X = 0; X < Shown.width(); ++X) {
-      const int Sx = int((2 * qint64(X) + 1) * Width / (2 * Shown.width()));
-      const int Sy = int((2 * qint64(Y) + 1) * Height / (2 * Shown.height()));
-      const TBgr Bgr = Pixel(Sx, Sy);
-      if (Shown.pixel(X, Y) != qRgb(Bgr[2], Bgr[1], Bgr[0]))
+  const qint64 W = Width, H = Height, TW = Shown.width(), TH = Shown.height();
+  // How much of picture pixel I lies under shown pixel T, a picture pixel being T's count long.
+  const auto Overlap = [](qint64 I, qint64 T, qint64 Source, qint64 Target) {
+    return std::max<qint64>(
+        std::min((I + 1) * Target, (T + 1) * Source) - std::max(I * Target, T * Source), 0);
+  };
+  for (qint64 Y = 0; Y < TH; ++Y)
+    for (qint64 X = 0; X < TW; ++X) {
+      double Sum[3] = {0, 0, 0};
+      for (qint64 Sy = Y * H / TH; Sy < H && Sy <= (Y + 1) * H / TH; ++Sy)
+        for (qint64 Sx = X * W / TW; Sx < W && Sx <= (X + 1) * W / TW; ++Sx) {
+          const double Weight = double(Overlap(Sx, X, W, TW)) * double(Overlap(Sy, Y, H, TH));
+          const TBgr Bgr = Pixel(int(Sx), int(Sy));
+          for (int C = 0; C < 3; ++C)
+            Sum[C] += Weight * Bgr[std::size_t(C)];
+        }
+      const auto Mean = [&](int C) { return int(std::lround(Sum[C] / (double(W) * double(H)))); };
+      if (Shown.pixel(int(X), int(Y)) != qRgb(Mean(2), Mean(1), Mean(0)))
         return false;
     }
   return true;

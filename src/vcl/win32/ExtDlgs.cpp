@@ -250,11 +250,35 @@ private:
     Tool.uId = reinterpret_cast<UINT_PTR>(FButton);
     Tool.lpszText = const_cast<wchar_t*>(L"Preview");
     SendMessageW(Tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&Tool));
+    // Typing in the name field sends no CDN_SELCHANGE, and its notices go to the parent dialog.
+    SetWindowSubclass(GetParent(Pane), &NameTyped, 0, reinterpret_cast<DWORD_PTR>(this));
     ShowNone();
+  }
+
+  static LRESULT CALLBACK NameTyped(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam, UINT_PTR,
+                                    DWORD_PTR Data) {
+    const LRESULT Result = DefSubclassProc(Dialog, Msg, WParam, LParam);
+    const WORD Id = LOWORD(WParam), Code = HIWORD(WParam);
+    // Wine's name field is an edit, Windows' a combo box; both have the id cmb13.
+    if (Msg == WM_COMMAND && (Id == cmb13 || Id == edt1) &&
+        (Code == EN_CHANGE || Code == CBN_EDITCHANGE)) {
+      auto* Self = reinterpret_cast<TPreviewPane*>(Data);
+      try {
+        Self->SelectionMoved();
+      } catch (...) {
+        Self->ShowNone();
+      }
+    } else if (Msg == WM_NCDESTROY) {
+      RemoveWindowSubclass(Dialog, &NameTyped, 0);
+    }
+    return Result;
   }
 
   UINT_PTR Message(UINT Msg, WPARAM WParam, LPARAM LParam) {
     switch (Msg) {
+    case WM_DESTROY:
+      RemoveWindowSubclass(GetParent(FPane), &NameTyped, 0);
+      return FALSE;
     case WM_NOTIFY:
       if (reinterpret_cast<const NMHDR*>(LParam)->code == CDN_SELCHANGE)
         SelectionMoved();
