@@ -439,7 +439,7 @@ TEST_F(WindowTest, Controls) {
     }
     EXPECT_TRUE(Drawn.HasText) << ToUtf8(Drawn.Face) << " lacks characters of the text";
     // Where 細明體 is mapped to a face of the host's, Windows names that face 細明體 too.
-    if (const char* Mapped = std::getenv("BRIGHTNESS_TEST_MING_FACE")) {
+    if (const char* Mapped = std::getenv("BRIGHTNESS_TEST_MING_FACE"); Mapped && *Mapped) {
       EXPECT_TRUE(FormFace.HasText) << "細明體 is not mapped to " << Mapped;
       EXPECT_EQ(Drawn.Face, L"細明體");
     }
