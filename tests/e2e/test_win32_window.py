@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """The Windows build's window as a person meets it under wine: its caption, place and size, the
-three bands and the controls in them with their states, the panels' bevels and the labels' ink,
-the strip and the left pane keeping their sizes when the window is maximized, and the figures at
-144 DPI with a picture still one pixel to one device pixel."""
+three bands and the controls in them with their states, the panels' bevels and the labels' two
+glyphs, the strip and the left pane keeping their sizes when the window is maximized, and the
+figures at 144 DPI with a picture still one pixel to one device pixel; 細明體, which Wine has not,
+drawn in a face that has the labels' characters, or in the face the prefix maps it to."""
 import os
 
 from harness import write_bmp24
-from wine import control, dump, load, place, run_cases, size, wait_for
+from wine import WineSession, control, dump, load, parts, place, run_cases, size, wait_for
 
 WS_THICKFRAME, WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX = 0x40000, 0x80000, 0x20000, 0x10000
 WS_MAXIMIZE = 0x1000000
@@ -69,7 +70,13 @@ def check_figures(s):
         inside = s.grab(x0 + 3, y1 - 3, 1, 1).pixel(0, 0)
         assert sum(light) > sum(inside) > sum(dark), \
             f"no raised bevel at {pane['window']}: {light} {inside} {dark}"
-    # The labels' characters show: the Ming face stands in for the missing one.
+    # Wine has no 細明體, and the prefix maps it to no face: a face that has both stands in.
+    label_images(s, strip)
+
+
+def label_images(s, strip):
+    """The two labels' pixels, as (暗, 亮): each with ink, and not the same glyph."""
+    images = []
     for text in ("暗", "亮"):
         x0, y0, x1, y1 = control(strip, text=text)["window"]
         image = s.grab(x0, y0, x1 - x0, y1 - y0)
@@ -77,6 +84,25 @@ def check_figures(s):
         ink = sum(1 for y in range(image.height) for x in range(image.width)
                   if sum(abs(a - b) for a, b in zip(image.pixel(x, y), background)) > 150)
         assert ink > 20, f"the label {text!r} shows {ink} dark pixels"
+        images.append(image.data)
+    # A face without the characters draws the same empty box for both.
+    assert images[0] != images[1], "the labels 暗 and 亮 show the same glyph"
+    return images
+
+
+MAPPED = ("AR PL UKai TW", "AR PL UMing TW")
+
+
+def mapped_face(s):
+    """細明體 mapped to a face of the host's: the labels are drawn in that face, so that another
+    face mapped gives other pixels."""
+    drawn = label_images(s, parts(s.window("Form1"))["strip"])
+    with WineSession(wm=s.wm, ming=MAPPED[1]) as other:
+        other.start()
+        again = label_images(other, parts(other.window("Form1"))["strip"])
+        assert other.close() == 0
+    for text, first, second in zip(("暗", "亮"), drawn, again):
+        assert first != second, f"{text!r} looks the same in {MAPPED[0]!r} and {MAPPED[1]!r}"
 
 
 def maximized(s):
@@ -117,6 +143,7 @@ def at_144_dpi(s):
     assert place(strip, form) == (0, 0, width, scaled(57)), place(strip, form)
     assert place(left, form) == (0, scaled(57), scaled(337), height - scaled(57)), place(left, form)
     assert place(right, form)[2] == width - scaled(337), place(right, form)
+    label_images(s, strip)
     # One picture pixel to one device pixel in both views.
     rgb = (200, 90, 30)
     path = os.path.join(s.home, "six.bmp")
@@ -134,4 +161,5 @@ run_cases([
     {"name": "maximized, the strip keeps its height and the left pane its width",
      "steps": maximized},
     {"name": "at 144 DPI", "steps": at_144_dpi, "session": {"dpi": 144}},
+    {"name": "細明體 mapped to a face", "steps": mapped_face, "session": {"ming": MAPPED[0]}},
 ])

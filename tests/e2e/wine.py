@@ -29,8 +29,6 @@ import harness
 from harness import PACE_MS, Session, args
 
 WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree=;mshtml=;winemenubuilder.exe=d"}
-# Wine has no 細明體; Debian's Ming face stands in for it.
-FONT_REPLACEMENT = ("細明體", "AR PL UMing TW")
 DPI = 96
 # Windows' own default, which Wine's differs from: keyboard cues hidden until the keyboard is used.
 KEYBOARD_CUES = "1000028012000000"
@@ -65,10 +63,11 @@ def _wine_version():
 
 
 def template():
-    """A booted prefix with the font replacement and 96 DPI, made once; sessions copy it."""
+    """A prefix as `wineboot -i` makes it, at 96 DPI with Windows' default keyboard cues, made once;
+    sessions copy it."""
     path = os.environ.get("BRIGHTNESS_WINE_TEMPLATE") or os.path.join(
         _build_dir(), "tests", "e2e", "wine-template")
-    stamp = f"{_wine_version()} {FONT_REPLACEMENT} {DPI} {KEYBOARD_CUES}\n"
+    stamp = f"{_wine_version()} {DPI} {KEYBOARD_CUES}\n"
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path + ".lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)  # the scripts that ctest runs side by side wait for one
@@ -80,8 +79,6 @@ def template():
         env.pop("DISPLAY", None)
         with open(path + ".log", "wb") as log:
             _run(["wine", "wineboot", "-i"], env, log)
-            _run(["wine", "reg", "add", r"HKCU\Software\Wine\Fonts\Replacements", "/v",
-                  FONT_REPLACEMENT[0], "/t", "REG_SZ", "/d", FONT_REPLACEMENT[1], "/f"], env, log)
             _run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
                   "REG_DWORD", "/d", str(DPI), "/f"], env, log)
             _run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "UserPreferencesMask",
@@ -168,11 +165,13 @@ def windows_path(path):
 class WineSession(Session):
     """A harness session whose program runs under wine in a prefix and wineserver of its own."""
 
-    def __init__(self, dpi=None, typed="", **kwargs):
-        """typed: the characters off the keyboard map that the case will type."""
+    def __init__(self, dpi=None, typed="", ming=None, **kwargs):
+        """typed: the characters off the keyboard map that the case will type; ming: a face of
+        the host's that Wine's font replacements give for 細明體, which Wine has not."""
         super().__init__(accessibility=False, **kwargs)
         self.dpi = dpi
         self.typed = typed
+        self.ming = ming
 
     def __enter__(self):
         super().__enter__()
@@ -200,6 +199,9 @@ class WineSession(Session):
             if self.dpi:
                 _run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
                       "/t", "REG_DWORD", "/d", str(self.dpi), "/f"], self.env, log)
+            if self.ming:
+                _run(["wine", "reg", "add", r"HKCU\Software\Wine\Fonts\Replacements", "/v",
+                      "細明體", "/t", "REG_SZ", "/d", self.ming, "/f"], self.env, log)
             # The first start brings up wine's services, which keep this output: a file.
             _run(["wine", window_reader()], self.env, log)
 

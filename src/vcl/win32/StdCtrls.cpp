@@ -9,6 +9,8 @@ TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {
 
 void TLabel::CaptionChanged() {
   SetWindowTextW(WindowOf(*this), ToUtf16(GetCaption()).c_str());
+  // The face is chosen for the characters the label shows.
+  FontChanged();
 }
 
 namespace {
@@ -37,4 +39,5 @@ TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
 
 void TButton::CaptionChanged() {
   SetWindowTextW(WindowOf(*this), ToUtf16(GetCaption()).c_str());
+  FontChanged();
 }

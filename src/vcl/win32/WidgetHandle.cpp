@@ -1,6 +1,7 @@
 #include "WidgetHandle.h"
 
 #include "Controls.h"
+#include "FontFaces.h"
 #include "Forms.h"
 #include "WideText.h"
 
@@ -98,8 +99,13 @@ void TWidgetHandle::SetFont(const TFont& Font) {
   Description.lfQuality = DEFAULT_QUALITY;
   const std::wstring Face = ToUtf16(Font.GetName());
   wcsncpy(Description.lfFaceName, Face.c_str(), LF_FACESIZE - 1);
+  // A face that lacks the window's characters gives way to one that has them.
+  const int Length = GetWindowTextLengthW(FWindow);
+  std::wstring Text(std::size_t(Length) + 1, L'\0');
+  Text.resize(std::size_t(GetWindowTextW(FWindow, Text.data(), Length + 1)));
+  const LOGFONTW Drawing = FontThatDraws(Description, Text);
   const HFONT Old = FFont;
-  FFont = CreateFontIndirectW(&Description);
+  FFont = CreateFontIndirectW(&Drawing);
   SendMessageW(FWindow, WM_SETFONT, WPARAM(FFont), TRUE);
   if (Old)
     DeleteObject(Old);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows program under wine on a screen of another density: in a wine prefix of its own
 # whose LogPixels is DPI, removed afterwards. Usage: AtDpi.sh DPI PROGRAM [ARGUMENTS...]
+# With BRIGHTNESS_TEST_MING_FACE set, the prefix maps 細明體, which Wine has not, to that face.
 set -euo pipefail
 dpi=$1
 shift
@@ -18,4 +19,8 @@ trap finish EXIT
 wineserver -p >"$WINEPREFIX/wineserver.log" 2>&1 </dev/null
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
   >>"$WINEPREFIX/wineserver.log" 2>&1 </dev/null
+if [ -n "${BRIGHTNESS_TEST_MING_FACE:-}" ]; then
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 細明體 /t REG_SZ \
+    /d "$BRIGHTNESS_TEST_MING_FACE" /f >>"$WINEPREFIX/wineserver.log" 2>&1 </dev/null
+fi
 wine "$@"

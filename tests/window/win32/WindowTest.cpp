@@ -77,6 +77,34 @@ RECT InParent(HWND Window) {
   return R;
 }
 
+// The face Windows gives for a font, and whether it has a glyph for every character of Text.
+struct TDrawnFace {
+  std::wstring Face;
+  bool HasText;
+};
+
+TDrawnFace DrawnFace(HFONT Font, const std::wstring& Text) {
+  const HDC Dc = CreateCompatibleDC(nullptr);
+  const HGDIOBJ Old = SelectObject(Dc, Font);
+  wchar_t Face[LF_FACESIZE] = {};
+  GetTextFaceW(Dc, LF_FACESIZE, Face);
+  std::vector<WORD> Glyphs(Text.size());
+  bool HasText = GetGlyphIndicesW(Dc, Text.c_str(), int(Text.size()), Glyphs.data(),
+                                  GGI_MARK_NONEXISTING_GLYPHS) != GDI_ERROR;
+  for (WORD Glyph : Glyphs)
+    HasText = HasText && Glyph != 0xFFFF;
+  SelectObject(Dc, Old);
+  DeleteDC(Dc);
+  return {Face, HasText};
+}
+
+TDrawnFace DrawnFace(const LOGFONTW& Description, const std::wstring& Text) {
+  const HFONT Font = CreateFontIndirectW(&Description);
+  const TDrawnFace Result = DrawnFace(Font, Text);
+  DeleteObject(Font);
+  return Result;
+}
+
 // The dialogs a test meets in turn, each by its caption, and what it does in each. A dialog
 // runs its own loop, so the test acts from a timer that the loop serves.
 struct TDialogStep {
@@ -396,10 +424,49 @@ TEST_F(WindowTest, Controls) {
     LOGFONTW Font{};
     ASSERT_TRUE(GetObjectW(Given, sizeof Font, &Font));
     EXPECT_EQ(Font.lfHeight, Scaled(Row.FontHeight));
-    EXPECT_EQ(Font.lfCharSet, 0); // ANSI_CHARSET
-    EXPECT_EQ(std::wstring(Font.lfFaceName), L"細明體");
+    // The form's face wherever it has the text's characters; else a face of that very name
+    // that has them, where Windows would silently give a face that has not.
+    const TDrawnFace Drawn = DrawnFace(Given, Row.Text);
+    LOGFONTW Asked = Font;
+    wcscpy(Asked.lfFaceName, L"細明體");
+    Asked.lfCharSet = ANSI_CHARSET;
+    const TDrawnFace FormFace = DrawnFace(Asked, Row.Text);
+    if (FormFace.HasText) {
+      EXPECT_EQ(std::wstring(Font.lfFaceName), L"細明體");
+      EXPECT_EQ(Font.lfCharSet, 0); // ANSI_CHARSET
+    } else {
+      EXPECT_EQ(Drawn.Face, std::wstring(Font.lfFaceName)) << "a face Windows does not have";
+    }
+    EXPECT_TRUE(Drawn.HasText) << ToUtf8(Drawn.Face) << " lacks characters of the text";
+    // Where 細明體 is mapped to a face of the host's, Windows names that face 細明體 too.
+    if (const char* Mapped = std::getenv("BRIGHTNESS_TEST_MING_FACE"); Mapped && *Mapped) {
+      EXPECT_TRUE(FormFace.HasText) << "細明體 is not mapped to " << Mapped;
+      EXPECT_EQ(Drawn.Face, L"細明體");
+    }
     EXPECT_EQ(Font.lfWeight, FW_NORMAL);
     EXPECT_FALSE(Font.lfItalic || Font.lfUnderline || Font.lfStrikeOut);
+  }
+}
+
+// A caption set after the font gets a face that has its characters; a Latin one, the form's face.
+TEST_F(WindowTest, ACaptionChangedAfterTheFont) {
+  const struct {
+    const wchar_t* Caption;
+    bool FormFace;
+  } Rows[] = {{L"Load", true}, {L"暗亮", false}, {L"Save", true}};
+  TLabel Label(nullptr);
+  Label.Font->Assign(*Form1->Label1->Font);
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(ToUtf8(Row.Caption));
+    Label.Caption = ToUtf8(Row.Caption);
+    const auto Given = HFONT(SendMessageW(WindowOf(Label), WM_GETFONT, 0, 0));
+    EXPECT_TRUE(DrawnFace(Given, Row.Caption).HasText);
+    LOGFONTW Font{};
+    ASSERT_TRUE(GetObjectW(Given, sizeof Font, &Font));
+    EXPECT_EQ(Font.lfHeight, MulDiv(-16, int(GetDpiForWindow(WindowOf(Label))), 96));
+    if (Row.FormFace) {
+      EXPECT_EQ(std::wstring(Font.lfFaceName), L"細明體");
+    }
   }
 }
 
