@@ -2,11 +2,11 @@
 """The Windows build's preview pane in the open dialog under wine: a file selected in the list
 shows its size label, its picture and an enabled button whose tooltip reads "Preview"; a file that
 is no picture reads "Picture:" with "(None)" in the box and a greyed button; the button opens the
-"Preview" window centred on the screen, which Esc closes."""
+"Preview" window centred on the screen with the program's icon, which Esc closes."""
 import os
 
 from harness import write_bmp24
-from wine import OPEN, centre, control, open_dialog, run_cases, wait_for
+from wine import OPEN, centre, check_program_icon, control, open_dialog, run_cases, wait_for
 
 LABEL_ID, BUTTON_ID, BOX_ID = 1101, 1102, 1103
 NAME_FIELD_ID = 0x47C
@@ -73,6 +73,7 @@ def preview(s):
              what="the tooltip 'Preview'")
     s.click(centre(pane(s)["button"]))
     window = s.wait_window("Preview")
+    check_program_icon(s, "Preview")
     x0, y0, x1, y1 = window["window"]
     middle = ((x0 + x1) / 2, (y0 + y1) / 2)
     assert all(abs(m - c / 2) <= 1 for m, c in zip(middle, SCREEN)), \

@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """The Windows build's window as a person meets it under wine: its caption, place and size, the
 three bands and the controls in them with their states, the panels' bevels and the labels' two
-glyphs, the strip and the left pane keeping their sizes when the window is maximized, and the
-figures at 144 DPI with a picture still one pixel to one device pixel; 細明體, which Wine has not,
-drawn in a face that has the labels' characters, or in the face the prefix maps it to."""
+glyphs, the program's own icon, the strip and the left pane keeping their sizes when the window is
+maximized, and the figures at 144 DPI with a picture still one pixel to one device pixel and the
+icon at that DPI's sizes; 細明體, which Wine has not, drawn in a face that has the labels'
+characters, or in the face the prefix maps it to."""
 import os
 
 from harness import write_bmp24
-from wine import WineSession, control, dump, load, parts, place, run_cases, size, wait_for
+from wine import (WineSession, check_program_icon, control, dump, load, parts, place, run_cases,
+                  size, wait_for)
 
 WS_THICKFRAME, WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX = 0x40000, 0x80000, 0x20000, 0x10000
 WS_MAXIMIZE = 0x1000000
@@ -62,6 +64,7 @@ def check_figures(s):
         assert place(view, pane) == (1, 1, *[n - 2 for n in size(pane["window"])]), \
             f"the view {name!r} lies at {place(view, pane)} in its pane"
     assert form["focus"] == control(strip, text="Load")["hwnd"], "Load has not the focus"
+    check_program_icon(s, "Form1")
     # Each panel's one-pixel raised bevel: light at its top-left edge, dark at its bottom-right.
     for pane in (strip, left, right):
         x0, y0, x1, y1 = pane["window"]
@@ -144,6 +147,7 @@ def at_144_dpi(s):
     assert place(left, form) == (0, scaled(57), scaled(337), height - scaled(57)), place(left, form)
     assert place(right, form)[2] == width - scaled(337), place(right, form)
     label_images(s, strip)
+    check_program_icon(s, "Form1", sizes=(scaled(32), scaled(16)))
     # One picture pixel to one device pixel in both views.
     rgb = (200, 90, 30)
     path = os.path.join(s.home, "six.bmp")

@@ -391,3 +391,51 @@ def slider_at(s, value):
     """The main window's tree once the slider stands at value."""
     return s.wait_state("Form1", lambda t: parts(t)["slider"]["trackbar"]["pos"] == value,
                         what=f"the slider at {value}")
+
+
+# -- the windows' icon --------------------------------------------------------------------------
+
+def _icon_image(words, size):
+    """Pixels as (r, g, b) over black, from 0xAARRGGBB words."""
+    return [tuple(((w >> shift) & 0xFF) * (w >> 24) // 255 for shift in (16, 8, 0))
+            for w in words[:size * size]]
+
+
+def _difference(a, b):
+    """The mean difference of two images' channels, 0 to 255."""
+    return sum(abs(x - y) for p, q in zip(a, b) for x, y in zip(p, q)) / (3 * len(a))
+
+
+def check_program_icon(s, title, sizes=(32, 16)):
+    """The program's window captioned title shows the program's own icon at each size, big and
+    small, as the X server gets it from wine (_NET_WM_ICON): the icon the exe holds, and not
+    Windows' generic program icon nor wine's logo, which wine shows for a window without one.
+    A second process cannot read a window's icon through Win32 under wine: WM_GETICON reaches
+    no other process there, so the window reader draws the icons to compare with."""
+    window = s.x_window(title)
+    words = window.get_full_property(s.x.intern_atom("_NET_WM_ICON"), X.AnyPropertyType)
+    shown = {}
+    values = list(words.value) if words else []
+    while len(values) >= 2:
+        width, height = values[0], values[1]
+        shown[(width, height)] = [v & 0xFFFFFFFF for v in values[2:2 + width * height]]
+        values = values[2 + width * height:]
+    program = s.program.args[1]
+    if not program.startswith("Z:"):
+        program = windows_path(program)
+    for size in sizes:
+        assert (size, size) in shown, \
+            f"the window {title!r} shows no {size}x{size} icon: it has {sorted(shown)}"
+        out = subprocess.run(["wine", window_reader(), "--icons", program, str(size)],
+                             env=s.env, stdin=subprocess.DEVNULL, capture_output=True,
+                             timeout=60, check=True).stdout
+        drawn = {name: _icon_image([int(hexes[i:i + 8], 16) for i in range(0, len(hexes), 8)],
+                                   size)
+                 for name, hexes in json.loads(out).items() if hexes}
+        assert "program" in drawn, "the window reader cannot draw the program's own icon"
+        image = _icon_image(shown[(size, size)], size)
+        apart = {name: _difference(image, other) for name, other in drawn.items()}
+        assert apart["program"] < 8 and all(apart["program"] * 4 < d for name, d in apart.items()
+                                            if name != "program"), \
+            f"the window {title!r} shows a {size}x{size} icon that is not the program's: its " \
+            f"mean difference to each icon (0 to 255) is {apart}"

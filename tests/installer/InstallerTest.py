@@ -5,13 +5,18 @@ shortcut and its Uninstall entry and nothing else; the shortcut's target opening
 ending with exit code 0 when the window is closed; a silent uninstall that leaves the prefix as it
 was; and the portable program started from a folder whose name holds CJK characters and spaces.
 
-Usage: InstallerTest.py PACKAGE-FACTS.JSON SHORTCUT-TARGET-EXE
+It also runs the installer, and then the uninstaller, from a folder that holds a planted DLL
+under each name an NSIS installer could look for beside itself, with wine told to prefer those to
+its own as Windows' search order does: none may be opened or loaded.
+
+Usage: InstallerTest.py PACKAGE-FACTS.JSON SHORTCUT-TARGET-EXE PLANTED-DLL
 """
 import json
 import os
 import pathlib
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -30,6 +35,17 @@ MANIFEST_NEEDS = {
     "Windows 10 and 11 supported": "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
 }
 ICON_SIZES = {16, 24, 32, 48, 64, 128, 256}
+# What an NSIS 3.08 installer or uninstaller could look for beside itself: its stub's one import
+# that is no KnownDLL (comctl32), the DLLs its stub loads by name (the preload list, the rich edit
+# control, the shell folder and version helpers) and others Windows' libraries commonly look
+# for. Not setupapi, clbcatq nor shlwapi, which are KnownDLLs, nor version, uxtheme and msimg32,
+# which wine's own user32 pulls in before the stub's first instruction, where Windows' does not.
+# The stub loads shfolder.dll by its full path in System32; wine's loader, told to prefer native
+# DLLs, still looks at the file of that name beside the program first (it opens it and maps
+# nothing), which Windows' does not: that look alone is let pass.
+PROBED_BY_WINE = {"shfolder.dll"}
+PLANTED_NAMES = ["comctl32", "userenv", "apphelp", "propsys", "dwmapi", "cryptbase", "oleacc",
+                 "ntmarta", "shfolder", "riched20", "riched32", "winmm", "dbghelp", "wtsapi32"]
 
 failures = []
 
@@ -106,9 +122,17 @@ class Wine:
         subprocess.run(["wineserver", "-k"], env=self.env, stderr=self.log)
         subprocess.run(["wineserver", "-w"], env=self.env, stderr=self.log)
 
-    def run(self, *args):
+    def run(self, *args, timeout=None):
         return subprocess.run(["wine", *args], env=self.env, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=self.log)
+                              stdout=subprocess.PIPE, stderr=self.log, timeout=timeout)
+
+    def run_code(self, *args):
+        """The exit code, or None for a run that hangs (a planted DLL without the functions
+        asked of it stops the loader with a message box)."""
+        try:
+            return self.run(*args, timeout=END_TIMEOUT).returncode
+        except subprocess.TimeoutExpired:
+            return None
 
     def windows_path(self, unix_path):
         return self.run("winepath", "-w", str(unix_path)).stdout.decode().strip()
@@ -211,9 +235,78 @@ def start_and_close(wine, program, what):
     return check(code == 0, what + ": ends with exit code 0 when its window is closed", code)
 
 
+class PlantedFolder:
+    """A folder with a planted DLL under each of PLANTED_NAMES, watched for opens by inotify."""
+
+    def __init__(self, place, planted_dll):
+        self.place = place
+        place.mkdir(parents=True)
+        self.files = [place / (name + ".dll") for name in PLANTED_NAMES]
+        for path in self.files:
+            shutil.copyfile(planted_dll, path)
+        self.log = open(place.parent / (place.name + "-opened.txt"), "w+")
+        self.watch = subprocess.Popen(["inotifywait", "-m", "-e", "open", "--format", "%w",
+                                       *map(str, self.files)], stdout=self.log,
+                                      stderr=subprocess.PIPE, text=True)
+        for line in self.watch.stderr:
+            if "Watches established" in line:
+                break
+
+    def found(self):
+        """The planted files opened and those whose DllMain ran, once the watch has ended."""
+        self.watch.terminate()
+        self.watch.wait()
+        self.log.seek(0)
+        opened = sorted({pathlib.Path(line.strip()).name for line in self.log if line.strip()}
+                        - PROBED_BY_WINE)
+        loaded = sorted(p.name for p in self.files if p.with_name(p.name + ".loaded").exists())
+        return opened, loaded
+
+
+def check_planted(folder, facts, planted_dll):
+    """The installer in Downloads beside planted DLLs, then the uninstaller, copied there and run
+    in place on the installed folder as its own temporary copy runs."""
+    wine = Wine(folder)
+    try:
+        wine.env["WINEDLLOVERRIDES"] += ";" + ",".join(PLANTED_NAMES) + "=n,b"
+        downloads = PlantedFolder(pathlib.Path(folder) / "Downloads", planted_dll)
+        setup = downloads.place / pathlib.Path(facts["setup"]).name
+        shutil.copyfile(facts["setup"], setup)
+        code = wine.run_code(str(setup), "/S")
+        opened, loaded = downloads.found()
+        check(code == 0 and not opened and not loaded,
+              "the installer opens none of the DLLs planted beside it",
+              "exit code %s, opened %s, loaded %s" % (code, opened, loaded))
+        install_dir = "C:\\Program Files\\" + facts["package_name"]
+        beside = PlantedFolder(pathlib.Path(folder) / "Uninstaller", planted_dll)
+        uninstaller = beside.place / "uninstall.exe"
+        installed = wine.unix_path(install_dir + "\\uninstall.exe")
+        code = -1
+        if check(installed.exists(), "the install beside planted DLLs writes the uninstaller"):
+            shutil.copyfile(installed, uninstaller)
+            # "_?=" takes the rest of the command line unquoted: the folder's short name, as
+            # "dir /x" gives it, has no space that wine would quote.
+            listing = wine.run("cmd", "/c", "dir", "/x", "C:\\").stdout.decode(errors="replace")
+            short = next((line.split()[-3] for line in listing.splitlines()
+                          if line.rstrip().endswith(" Program Files")), "Program Files")
+            code = wine.run_code(str(uninstaller), "/S",
+                                 "_?=C:\\%s\\%s" % (short, facts["package_name"]))
+        opened, loaded = beside.found()
+        left = wine.unix_path(install_dir + "\\" + facts["program_name"]).exists()
+        check(code == 0 and not opened and not loaded and not left,
+              "the uninstaller removes the program and opens none of the DLLs planted beside it",
+              "exit code %s, opened %s, loaded %s, program left %s, Uninstall key left %s"
+              % (code, opened, loaded, left, wine.key_exists(
+                  "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+                  + facts["package_name"])))
+    finally:
+        wine.close()
+
+
 def main():
     facts = json.loads(pathlib.Path(sys.argv[1]).read_text())
     shortcut_target = sys.argv[2]
+    planted_dll = sys.argv[3]
     program = pathlib.Path(facts["program"]).read_bytes()
     licence = pathlib.Path(facts["licence_text"]).read_bytes()
 
@@ -238,6 +331,8 @@ def main():
                             "the portable program in 写真 ツール\\明るさ 1.0")
         finally:
             wine.close()
+    with tempfile.TemporaryDirectory() as folder:
+        check_planted(folder, facts, planted_dll)
 
     if failures:
         print("%d check(s) failed" % len(failures))

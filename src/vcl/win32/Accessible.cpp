@@ -13,6 +13,30 @@ namespace {
 constexpr IID AccessibleIid = {
     0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
+// oleacc.dll is no KnownDLL, so it is not imported, which would let Windows look for it beside
+// the program first: it is loaded from System32 alone when a screen reader first asks.
+struct TOleacc {
+  decltype(&CreateStdAccessibleObject) CreateStd = nullptr;
+  decltype(&LresultFromObject) Lresult = nullptr;
+};
+
+template <typename T> T Function(HMODULE Module, const char* Name) {
+  // Through the generic function type, which GCC lets any function pointer become.
+  return reinterpret_cast<T>(reinterpret_cast<void (*)()>(GetProcAddress(Module, Name)));
+}
+
+const TOleacc& Oleacc() {
+  static const TOleacc Loaded = [] {
+    TOleacc Functions;
+    if (HMODULE Module = LoadLibraryExW(L"oleacc.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+      Functions.CreateStd = Function<decltype(Functions.CreateStd)>(Module, "CreateStdAccessibleObject");
+      Functions.Lresult = Function<decltype(Functions.Lresult)>(Module, "LresultFromObject");
+    }
+    return Functions;
+  }();
+  return Loaded;
+}
+
 // Windows' standard accessible object of a window, with the layer's name and description.
 class TNamedAccessible final : public IAccessible {
 public:
@@ -151,12 +175,14 @@ LRESULT CALLBACK AnswerAccessible(HWND Window, UINT Msg, WPARAM WParam, LPARAM L
                                   DWORD_PTR Data) {
   if (Msg == WM_GETOBJECT && LONG(LParam) == OBJID_CLIENT) {
     const auto* Handle = reinterpret_cast<const TWidgetHandle*>(Data);
+    const TOleacc& Msaa = Oleacc();
     IAccessible* Standard = nullptr;
-    if (SUCCEEDED(CreateStdAccessibleObject(Window, OBJID_CLIENT, AccessibleIid,
-                                            reinterpret_cast<void**>(&Standard)))) {
+    if (Msaa.CreateStd && Msaa.Lresult &&
+        SUCCEEDED(Msaa.CreateStd(Window, OBJID_CLIENT, AccessibleIid,
+                                 reinterpret_cast<void**>(&Standard)))) {
       auto* Named =
           new TNamedAccessible(Standard, Handle->AccessibleName, Handle->AccessibleDescription);
-      const LRESULT Result = LresultFromObject(AccessibleIid, WParam, Named);
+      const LRESULT Result = Msaa.Lresult(AccessibleIid, WParam, Named);
       Named->Release();
       return Result;
     }

@@ -3,6 +3,7 @@
 #include "BitmapPainter.h"
 #include "FileDialogWindow.h"
 #include "Picture.h"
+#include "ProgramIcon.h"
 #include "WideText.h"
 #include "WidgetHandle.h"
 
@@ -160,8 +161,12 @@ private:
       const RECT& Area = Window->FArea;
       SetWindowPos(Dialog, nullptr, Area.left + (Area.right - Area.left - Width) / 2,
                    Area.top + (Area.bottom - Area.top - Height) / 2, Width, Height, SWP_NOZORDER);
+      ShowProgramIcon(Dialog);
       return TRUE;
     }
+    case WM_DPICHANGED:
+      ShowProgramIcon(Dialog);
+      return FALSE;
     case WM_PAINT: {
       PAINTSTRUCT Paint;
       HDC Dc = BeginPaint(Dialog, &Paint);

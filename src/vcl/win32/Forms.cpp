@@ -1,6 +1,7 @@
 #include "Forms.h"
 
 #include "BusyCursor.h"
+#include "ProgramIcon.h"
 #include "WideText.h"
 #include "WidgetHandle.h"
 
@@ -10,7 +11,9 @@
 
 class TFormWidget : public TWidgetHandle {
 public:
-  explicit TFormWidget(TForm& Owner) : TWidgetHandle(FormClass, Style, ExStyle), FOwner(Owner) {}
+  explicit TFormWidget(TForm& Owner) : TWidgetHandle(FormClass, Style, ExStyle), FOwner(Owner) {
+    ShowProgramIcon(Window());
+  }
 
   // A resizable frame with the system menu and the minimize and maximize boxes; Tab reaches the
   // controls inside the panels.
@@ -52,6 +55,7 @@ protected:
                    Suggested->right - Suggested->left, Suggested->bottom - Suggested->top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
       Rescale(FOwner);
+      ShowProgramIcon(Window());
       return 0;
     }
     default:

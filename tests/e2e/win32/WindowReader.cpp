@@ -2,6 +2,10 @@
 //   brightness_window_reader TITLE   the tree of each top-level window captioned TITLE
 //   brightness_window_reader         every visible top-level window, without children
 //   brightness_window_reader --keeps-uistate   whether the system keeps the keyboard cues' state
+//   brightness_window_reader --icons PROGRAM SIZE
+//                                    PROGRAM's own icon and Windows' generic ones at SIZE pixels,
+//                                    as rows of 0xAARRGGBB in hex (the X property _NET_WM_ICON's
+//                                    form, in which wine hands a window's icon to the X server)
 // Each window gives its class, text (WM_GETTEXT), styles, states, window and client rectangles in
 // screen coordinates, its DPI, its keyboard cues (WM_QUERYUISTATE), its MSAA name, role and
 // state, a trackbar's figures and an edit field's selection; the answer also gives the foreground window and each tree's focused window
@@ -12,6 +16,7 @@
 #include <oleacc.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -214,6 +219,54 @@ BOOL CALLBACK Collect(HWND window, LPARAM data) {
   return TRUE;
 }
 
+// An icon's pixels as hex 0xAARRGGBB words, top row first, or null where it cannot be read.
+std::string IconPixels(HICON icon, int size) {
+  ICONINFO info{};
+  if (!icon || !GetIconInfo(icon, &info))
+    return "null";
+  BITMAPINFO format{};
+  format.bmiHeader.biSize = sizeof format.bmiHeader;
+  format.bmiHeader.biWidth = size;
+  format.bmiHeader.biHeight = -size;
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  std::vector<DWORD> colour(static_cast<size_t>(size) * size), mask(colour.size());
+  HDC dc = GetDC(nullptr);
+  bool ok = info.hbmColor && GetDIBits(dc, info.hbmColor, 0, static_cast<UINT>(size),
+                                       colour.data(), &format, DIB_RGB_COLORS) &&
+            GetDIBits(dc, info.hbmMask, 0, static_cast<UINT>(size), mask.data(), &format,
+                      DIB_RGB_COLORS);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  if (!ok)
+    return "null";
+  bool alpha = false;
+  for (DWORD pixel : colour)
+    alpha = alpha || (pixel >> 24) != 0;
+  std::string out = "\"";
+  char word[9];
+  for (size_t i = 0; i < colour.size(); ++i) {
+    // An icon without an alpha channel is opaque wherever its mask is black.
+    DWORD pixel = alpha ? colour[i] : (colour[i] & 0xFFFFFF) | ((mask[i] & 0xFFFFFF) ? 0 : 0xFF000000);
+    std::snprintf(word, sizeof word, "%08lx", static_cast<unsigned long>(pixel));
+    out += word;
+  }
+  return out + "\"";
+}
+
+int Icons(const wchar_t* program, int size) {
+  HMODULE module = LoadLibraryExW(program, nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  auto load = [size](HINSTANCE from, const wchar_t* name) {
+    return static_cast<HICON>(LoadImageW(from, name, IMAGE_ICON, size, size, 0));
+  };
+  std::string out = "{\"program\": " + IconPixels(module ? load(module, MAKEINTRESOURCEW(1)) : nullptr, size) +
+                    ", \"application\": " + IconPixels(load(nullptr, IDI_APPLICATION), size) +
+                    ", \"winlogo\": " + IconPixels(load(nullptr, IDI_WINLOGO), size) + "}\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
 } // namespace
 
 // Whether the system keeps the keyboard cues' state: a window of the reader's own is asked to
@@ -232,6 +285,8 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("{\"keeps_uistate\": %s}\n", KeepsUiState() ? "true" : "false");
     return 0;
   }
+  if (argc == 4 && std::wcscmp(argv[1], L"--icons") == 0)
+    return Icons(argv[2], _wtoi(argv[3]));
   // Rectangles in device pixels, whatever the screen's scale.
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
