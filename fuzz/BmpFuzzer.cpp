@@ -3,6 +3,7 @@
 // refused must be refused with a known message. A thumbnail read of the same bytes must be
 // refused alike, or be the nearest-sampled reduction.
 
+#include "AreaMean.h"
 #include "BmpReader.h"
 #include "BmpThumbnail.h"
 #include "BmpWriter.h"
@@ -50,12 +51,6 @@ void ExpectSame(const TBitmap& A, const TBitmap& B) {
     Fail("the pixels changed through a save");
 }
 
-std::uint32_t Colour(const TBitmap& B, int X, int Y) {
-  std::uint32_t Pixel = 0;
-  ConvertRowToBgra(B, Y, X, 1, &Pixel);
-  return Pixel & 0x00FFFFFF;
-}
-
 // Reads the thumbnail within bounds that vary with the input; on a refusal gives its message.
 std::string ReadThumbnail(const std::uint8_t* Data, std::size_t Size, TBmpThumbnail& Thumbnail) {
   TMemoryInput Input(Data, Size);
@@ -65,30 +60,6 @@ std::string ReadThumbnail(const std::uint8_t* Data, std::size_t Size, TBmpThumbn
     return E.Message();
   }
   return {};
-}
-
-// How much of picture pixel I (of Source) lies under thumbnail pixel T (of Target), in units where
-// a picture pixel is Target long and a thumbnail pixel Source long.
-std::int64_t Overlap(std::int64_t I, std::int64_t T, std::int64_t Source, std::int64_t Target) {
-  return std::max<std::int64_t>(
-      std::min((I + 1) * Target, (T + 1) * Source) - std::max(I * Target, T * Source), 0);
-}
-
-// Thumbnail pixel (X, Y) as the rounded mean of the picture pixels under it, worked out directly.
-std::uint32_t AreaMean(const TBitmap& Full, int X, int Y, int TW, int TH) {
-  const std::int64_t W = Full.Width(), H = Full.Height();
-  double Sum[3] = {0, 0, 0};
-  for (std::int64_t Sy = Y * H / TH; Sy < H && Sy <= (Y + 1) * H / TH; ++Sy)
-    for (std::int64_t Sx = X * W / TW; Sx < W && Sx <= (X + 1) * W / TW; ++Sx) {
-      const double Weight = double(Overlap(Sx, X, W, TW)) * double(Overlap(Sy, Y, H, TH));
-      const std::uint32_t P = Colour(Full, int(Sx), int(Sy));
-      for (int C = 0; C < 3; ++C)
-        Sum[C] += Weight * double(P >> (8 * C) & 0xFF);
-    }
-  std::uint32_t Pixel = 0;
-  for (int C = 0; C < 3; ++C)
-    Pixel |= std::uint32_t(std::lround(Sum[C] / (double(W) * double(H)))) << (8 * C);
-  return Pixel;
 }
 
 void ExpectReduction(const TBitmap& Full, const TBmpThumbnail& T) {

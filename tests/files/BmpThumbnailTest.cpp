@@ -4,6 +4,7 @@
 // every file the full reader refuses is refused with the same message; and a huge file is read
 // once, row by row, in file order.
 
+#include "AreaMean.h"
 #include "BmpThumbnail.h"
 #include "BmpTestSupport.h"
 #include "PixelConvert.h"
@@ -185,38 +186,6 @@ TThumbnailOutcome ThumbnailOf(const std::vector<std::uint8_t>& File, int MaxWidt
     Out.Message = E.Message();
   }
   return Out;
-}
-
-std::uint32_t Colour(const TBitmap& B, int X, int Y) {
-  std::uint32_t Pixel = 0;
-  ConvertRowToBgra(B, Y, X, 1, &Pixel);
-  return Pixel & 0x00FFFFFF;
-}
-
-// How much of picture pixel I (of Source) lies under target pixel T (of Target), in units where a
-// picture pixel is Target long and a target pixel Source long.
-std::int64_t Overlap(std::int64_t I, std::int64_t T, std::int64_t Source, std::int64_t Target) {
-  const std::int64_t Lo = std::max(I * Target, T * Source);
-  const std::int64_t Hi = std::min((I + 1) * Target, (T + 1) * Source);
-  return std::max<std::int64_t>(Hi - Lo, 0);
-}
-
-// Target pixel (X, Y) of the area average of Full at W' x H', worked out pixel by pixel.
-std::uint32_t AreaMean(const TBitmap& Full, int X, int Y, int TW, int TH) {
-  const int W = Full.Width(), H = Full.Height();
-  double Sum[3] = {0, 0, 0};
-  for (int Sy = int(std::int64_t(Y) * H / TH); Sy < H && Sy <= (std::int64_t(Y) + 1) * H / TH; ++Sy)
-    for (int Sx = int(std::int64_t(X) * W / TW); Sx < W && Sx <= (std::int64_t(X) + 1) * W / TW;
-         ++Sx) {
-      const double Weight = double(Overlap(Sx, X, W, TW)) * double(Overlap(Sy, Y, H, TH));
-      const std::uint32_t P = Colour(Full, Sx, Sy);
-      for (int C = 0; C < 3; ++C)
-        Sum[C] += Weight * double(P >> (8 * C) & 0xFF);
-    }
-  std::uint32_t Pixel = 0;
-  for (int C = 0; C < 3; ++C)
-    Pixel |= std::uint32_t(std::lround(Sum[C] / (double(W) * double(H)))) << (8 * C);
-  return Pixel;
 }
 
 // The thumbnail against the area average of the full decode, exactly.
