@@ -3,6 +3,7 @@
 #include "BitmapPainter.h"
 #include "FileDialogWindow.h"
 #include "Picture.h"
+#include "PreviewWindow.h"
 #include "WidgetHandle.h"
 
 #include <QDialog>
@@ -142,7 +143,8 @@ void ShowPreviewWindow(QWidget* Parent, const QString& Path) {
   if (Bitmap.Empty())
     return;
   Scroll->setWidget(new TBitmapView(Scroll, Bitmap));
-  const QSize Wanted(std::max(Bitmap.Width() + Frame, 320), std::max(Bitmap.Height() + Frame, 240));
+  const QSize Wanted(std::max(Bitmap.Width() + Frame, PreviewWindowMinWidth),
+                     std::max(Bitmap.Height() + Frame, PreviewWindowMinHeight));
   Window.resize(Wanted.boundedTo(Area.size() * 3 / 4));
   Window.move(Area.center() - QPoint(Window.width() / 2, Window.height() / 2));
   Window.exec();

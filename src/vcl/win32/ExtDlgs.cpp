@@ -3,6 +3,7 @@
 #include "BitmapPainter.h"
 #include "FileDialogWindow.h"
 #include "Picture.h"
+#include "PreviewWindow.h"
 #include "ProgramIcon.h"
 #include "WideText.h"
 #include "WidgetHandle.h"
@@ -153,10 +154,12 @@ private:
       SetWindowLongPtrW(Dialog, DWLP_USER, LParam);
       Window = reinterpret_cast<TPreviewWindow*>(LParam);
       const TBitmap& Bitmap = Window->FPicture.Bitmap;
-      RECT Outer{0, 0, std::max(Bitmap.Width(), 160), std::max(Bitmap.Height(), 120)};
+      const int Dpi = int(GetDpiForWindow(Dialog));
+      RECT Outer{0, 0, std::max(Bitmap.Width(), MulDiv(PreviewWindowMinWidth, Dpi, 96)),
+                 std::max(Bitmap.Height(), MulDiv(PreviewWindowMinHeight, Dpi, 96))};
       AdjustWindowRectExForDpi(&Outer, DWORD(GetWindowLongPtrW(Dialog, GWL_STYLE)), FALSE,
                                DWORD(GetWindowLongPtrW(Dialog, GWL_EXSTYLE)),
-                               GetDpiForWindow(Dialog));
+                               UINT(Dpi));
       const LONG Width = Outer.right - Outer.left, Height = Outer.bottom - Outer.top;
       const RECT& Area = Window->FArea;
       SetWindowPos(Dialog, nullptr, Area.left + (Area.right - Area.left - Width) / 2,

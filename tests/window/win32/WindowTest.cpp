@@ -855,6 +855,7 @@ TEST_F(WindowTest, PicturePane) {
   std::wstring Label, Filter, Tip;
   bool StartsDisabled = false, Enabled = false, Centred = false, Closed = false;
   int Filters = 0;
+  SIZE Inside{}, Smallest{};
   WithDialogs({{L"OPEN  BMP File",
                 [&](HWND D) {
                   Label = TextOf(FindItem(D, PictureLabel));
@@ -879,8 +880,13 @@ TEST_F(WindowTest, PicturePane) {
                 }},
                {L"Preview",
                 [&](HWND Preview) {
-                  RECT Window;
+                  RECT Window, Client;
                   GetWindowRect(Preview, &Window);
+                  GetClientRect(Preview, &Client);
+                  Inside = {Client.right, Client.bottom};
+                  // The picture is smaller than the window's smallest inside, at this DPI.
+                  const int Dpi = int(GetDpiForWindow(Preview));
+                  Smallest = {MulDiv(320, Dpi, 96), MulDiv(240, Dpi, 96)};
                   MONITORINFO Screen{sizeof Screen, {}, {}, 0};
                   GetMonitorInfoW(MonitorFromWindow(Preview, MONITOR_DEFAULTTONEAREST), &Screen);
                   const RECT& Area = Screen.rcWork;
@@ -898,6 +904,8 @@ TEST_F(WindowTest, PicturePane) {
   EXPECT_TRUE(Enabled);
   EXPECT_TRUE(Centred);
   EXPECT_TRUE(Closed);
+  EXPECT_EQ(Inside.cx, Smallest.cx);
+  EXPECT_EQ(Inside.cy, Smallest.cy);
 }
 
 } // namespace
