@@ -20,6 +20,7 @@ import atexit
 import concurrent.futures
 import os
 import select
+import shlex
 import shutil
 import subprocess
 import sys
@@ -278,9 +279,13 @@ class Session:
         self.x = xdisplay.Display(self.display_name)
         self.root = self.x.screen().root
         if self.wm == "openbox":
+            # Openbox runs its startup command once it has taken over the screen and its
+            # windows; a window mapped before that is taken over without the focus.
+            started = os.path.join(self.tmp, "openbox-started")
             self._procs.append(subprocess.Popen(
-                ["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
-                stderr=subprocess.DEVNULL))
+                ["openbox", "--sm-disable", "--startup", shlex.join(["touch", started])],
+                env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            wait_for(lambda: os.path.exists(started), 60, "openbox to finish starting")
             check = self.x.intern_atom("_NET_SUPPORTING_WM_CHECK")
             wait_for(lambda: self.root.get_full_property(check, X.AnyPropertyType),
                      what="openbox to manage the screen")
