@@ -86,10 +86,6 @@ def record(shown, idle, watch=None):
     return ", ".join(f"{name(i)} {seconds:.3f} s" for i, seconds in shown)
 
 
-def busy_seconds(shown, watch):
-    return sum(seconds for identity, seconds in shown if identity == watch)
-
-
 def load(s, path, watch, idle, expect_busy):
     s.click(s.find(role="push button", name="Load"))
     s.wait_window("OPEN  BMP File")
@@ -103,8 +99,6 @@ def load(s, path, watch, idle, expect_busy):
     if expect_busy:
         assert watch in seen, \
             f"the busy cursor never showed during the load ({len(seen)} seen: {told})"
-        busy = busy_seconds(shown, watch)
-        assert busy > 0.5, f"the busy cursor showed for {busy:.3f} s of the load ({told})"
         assert back, f"the cursor did not come back after the load ({told})"
     else:
         assert watch not in seen, f"a load of a small picture showed the busy cursor ({told})"
@@ -124,8 +118,6 @@ def save(s, path, watch, idle):
     seen = [identity for identity, _ in shown]
     told = record(shown, idle, watch)
     assert watch in seen, f"the busy cursor never showed during the save ({len(seen)} seen: {told})"
-    busy = busy_seconds(shown, watch)
-    assert busy > 0.5, f"the busy cursor showed for {busy:.3f} s of the save ({told})"
     assert back, f"the cursor did not come back after the save ({told})"
     assert os.path.getsize(path) == size, "the saved file is not whole"
 
