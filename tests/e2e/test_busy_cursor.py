@@ -14,6 +14,9 @@ from harness import Session, cursor_image, run_cases, wait_for
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 # The watch of the X cursor font; its mask is the next glyph.
 WATCH_GLYPH = 150
+# The program shows the busy cursor once its work has lasted a tenth of a second; a little less is
+# allowed for the server's times, which are those of its last dispatch.
+DELAY = 0.095
 
 
 def cursor(s):
@@ -86,6 +89,16 @@ def record(shown, idle, watch=None):
     return ", ".join(f"{name(i)} {seconds:.3f} s" for i, seconds in shown)
 
 
+def first_showed(shown, watch):
+    """Seconds from Enter until the watch first showed, or None."""
+    at = 0.0
+    for identity, seconds in shown:
+        if identity == watch:
+            return at
+        at += seconds
+    return None
+
+
 def load(s, path, watch, idle, expect_busy):
     s.click(s.find(role="push button", name="Load"))
     s.wait_window("OPEN  BMP File")
@@ -101,7 +114,11 @@ def load(s, path, watch, idle, expect_busy):
             f"the busy cursor never showed during the load ({len(seen)} seen: {told})"
         assert back, f"the cursor did not come back after the load ({told})"
     else:
-        assert watch not in seen, f"a load of a small picture showed the busy cursor ({told})"
+        # Work starts no sooner than Enter; on a loaded machine even a small load can outlast
+        # the delay, and then the busy cursor is right to show.
+        soon = first_showed(shown, watch)
+        assert soon is None or soon >= DELAY, \
+            f"a load of a small picture showed the busy cursor {soon:.3f} s after Enter ({told})"
         assert back, f"the cursor is not the idle one after the small load ({told})"
 
 
