@@ -104,9 +104,20 @@ def load(s, path, watch, idle, expect_busy):
     s.wait_window("OPEN  BMP File")
     s.type(path)
     save = s.find(role="push button", name="Save")
-    shown, back = confirm_and_watch(s, watch, idle,
-                                    lambda: save.getState().contains(pyatspi.STATE_ENABLED),
-                                    "the load to end")
+    cursors = s.cursors()
+    mark = cursors.mark()
+
+    def ended():
+        # Save read as enabled once within a tenth of a second of Enter, before the 100 MP load
+        # could have run, so a large load has ended only once the watch has shown too.
+        return save.getState().contains(pyatspi.STATE_ENABLED) and (
+            not expect_busy or watch in [i for i, _ in cursors.since(mark)])
+    try:
+        shown, back = confirm_and_watch(s, watch, idle, ended, "the load to end")
+    except AssertionError:
+        if not expect_busy:
+            raise
+        shown, back = cursors.since(mark), False
     seen = [identity for identity, _ in shown]
     told = record(shown, idle, watch)
     if expect_busy:
