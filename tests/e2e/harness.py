@@ -20,18 +20,20 @@ import atexit
 import concurrent.futures
 import os
 import select
+import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import traceback
 import zlib
 
 import pyatspi
 from gi.repository import Atspi, GLib
-from Xlib import X, XK, display as xdisplay, protocol
-from Xlib.ext import xtest
+from Xlib import X, XK, Xatom, display as xdisplay, protocol
+from Xlib.ext import xfixes, xtest
 
 SKIP = 77
 PACE_MS = 70  # a key every 70 ms, a typist's pace
@@ -98,6 +100,147 @@ def _pump():
     context = GLib.MainContext.default()
     while context.pending():
         context.iteration(False)
+
+
+
+def cursor_image(x, root):
+    """The cursor the server shows now, as (serial, identity): its size, hot spot and pixels."""
+    reply = x.xfixes_get_cursor_image(root)
+    return reply.cursor_serial, (reply.width, reply.height, reply.xhot, reply.yhot,
+                                 tuple(reply.cursor_image))
+
+
+class CursorWatch:
+    """Every cursor the X server shows, in turn, from the server's own events: a connection of its
+    own selects XFixes CursorNotify on the root window, and a thread records each change with the
+    server's time and reads the image then shown, so a cursor shown for a millisecond is in the
+    record even when it went too fast for its image to be read.
+
+    A look at the record first makes a round trip through the server (a property changed on a
+    window of the watch's own, whose PropertyNotify follows every earlier CursorNotify), so it
+    holds every change the server made before the look."""
+
+    def __init__(self, display_name):
+        self.x = xdisplay.Display(display_name)
+        self.x.xfixes_query_version()
+        self.root = self.x.screen().root
+        self._window = self.root.create_window(-1, -1, 1, 1, 0, X.CopyFromParent,
+                                               override_redirect=True,
+                                               event_mask=X.PropertyChangeMask)
+        self._atom = self.x.intern_atom("BRIGHTNESS_E2E_FENCE")
+        self.x.xfixes_select_cursor_input(self.root, xfixes.XFixesDisplayCursorNotifyMask)
+        # python-xlib gives the event a class of its own, so it is told by its code.
+        self._cursor_notify = (self.x.query_extension(xfixes.extname).first_event
+                               + xfixes.XFixesCursorNotify)
+        serial, image = cursor_image(self.x, self.root)
+        self._changes = [(None, serial)]  # (server time in ms, cursor serial); the first's is unknown
+        self._images = {serial: image}  # the identity of each serial whose image was read
+        self._done = threading.Condition()
+        self._asked = 0
+        self._fences = {}  # fence number: (server time, changes recorded by then)
+        self._failure = None
+        self._stop = False
+        self._wake_read, self._wake_write = os.pipe()
+        self._thread = threading.Thread(target=self._listen, daemon=True)
+        self._thread.start()
+
+    def close(self):
+        self._stop = True
+        os.write(self._wake_write, b"x")
+        self._thread.join(10)
+        os.close(self._wake_read)
+        os.close(self._wake_write)
+        self.x.close()
+
+    # -- the thread -----------------------------------------------------------------------------
+
+    def _listen(self):
+        try:
+            sent = 0
+            while not self._stop:
+                with self._done:
+                    asked = self._asked
+                while sent < asked:
+                    sent += 1
+                    self._window.change_property(self._atom, Xatom.INTEGER, 32, [sent])
+                self.x.flush()
+                while self.x.pending_events():
+                    self._take(self.x.next_event())
+                ready = select.select([self.x.fileno(), self._wake_read], [], [])[0]
+                if self._wake_read in ready:
+                    os.read(self._wake_read, 64)
+        except Exception as e:  # the session ending under the watch, or a fault of the watch
+            with self._done:
+                if not self._stop:
+                    self._failure = e
+                self._done.notify_all()
+
+    def _take(self, event):
+        if event.type == self._cursor_notify and event.sub_code == xfixes.XFixesDisplayCursorNotify:
+            with self._done:
+                self._changes.append((event.timestamp, event.cursor_serial))
+                known = event.cursor_serial in self._images
+            if not known:
+                # Whatever the server shows by the time it answers, the answer names its serial.
+                serial, image = cursor_image(self.x, self.root)
+                with self._done:
+                    self._images[serial] = image
+        elif event.type == X.PropertyNotify and event.window == self._window:
+            # Each fence changes the property once, and the server answers them in turn.
+            with self._done:
+                self._fences[len(self._fences) + 1] = (event.time, len(self._changes))
+                self._done.notify_all()
+
+    # -- looks at the record --------------------------------------------------------------------
+
+    def _fence(self, timeout=30):
+        """(server time, changes recorded) once every change the server made so far is in."""
+        with self._done:
+            self._asked += 1
+            number = self._asked
+        os.write(self._wake_write, b"f")
+        with self._done:
+            if not self._done.wait_for(lambda: number in self._fences or self._failure
+                                       or not self._thread.is_alive(), timeout):
+                raise AssertionError(f"the cursor watch did not answer within {timeout} s")
+            if number not in self._fences:
+                raise AssertionError(f"the cursor watch ended: {self._failure!r}")
+            return self._fences[number]
+
+    def identity(self, serial):
+        """A cursor's size, hot spot and pixels, or ("unread", serial) if it went too fast."""
+        with self._done:
+            return self._images.get(serial, ("unread", serial))
+
+    def mark(self):
+        """A point in the record: the server's time now and the changes made by then."""
+        return self._fence()
+
+    def current(self):
+        """The identity of the cursor the server shows now."""
+        _, count = self._fence()
+        with self._done:
+            serial = self._changes[count - 1][1]
+        return self.identity(serial)
+
+    def since(self, mark):
+        """Every cursor shown from mark until now, in turn, as (identity, seconds shown), the
+        cursor shown at mark first."""
+        start, first = mark
+        end, count = self._fence()
+        with self._done:
+            changes = self._changes[first - 1:count]
+        times = [start] + [t for t, _ in changes[1:]] + [end]
+        shown = []
+        for (_, serial), begin, until in zip(changes, times, times[1:]):
+            identity = self.identity(serial)
+            # Server times are 32-bit milliseconds.
+            seconds = ((until - begin) & 0xFFFFFFFF) / 1000
+            if shown and shown[-1][0] == identity:
+                shown[-1] = (identity, shown[-1][1] + seconds)
+            else:
+                shown.append((identity, seconds))
+        return shown
 
 
 class Image:
@@ -238,6 +381,7 @@ class Session:
         self.app = None
         self.frame = None
         self._procs = []
+        self._cursor_watch = None
 
     # -- the X server and the desktop around the program -------------------------------------
 
@@ -278,9 +422,13 @@ class Session:
         self.x = xdisplay.Display(self.display_name)
         self.root = self.x.screen().root
         if self.wm == "openbox":
+            # Openbox runs its startup command once it has taken over the screen and its
+            # windows; a window mapped before that is taken over without the focus.
+            started = os.path.join(self.tmp, "openbox-started")
             self._procs.append(subprocess.Popen(
-                ["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
-                stderr=subprocess.DEVNULL))
+                ["openbox", "--sm-disable", "--startup", shlex.join(["touch", started])],
+                env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            wait_for(lambda: os.path.exists(started), 60, "openbox to finish starting")
             check = self.x.intern_atom("_NET_SUPPORTING_WM_CHECK")
             wait_for(lambda: self.root.get_full_property(check, X.AnyPropertyType),
                      what="openbox to manage the screen")
@@ -298,6 +446,8 @@ class Session:
         if self.program and self.program.poll() is None:
             self.program.kill()
             self.program.wait()
+        if self._cursor_watch:
+            self._cursor_watch.close()
         for proc in reversed(self._procs):
             if proc.poll() is None:
                 proc.terminate()
@@ -311,6 +461,12 @@ class Session:
             pass
         shutil.rmtree(self.tmp, ignore_errors=True)
         return False
+
+    def cursors(self):
+        """The session's CursorWatch, recording from the first call on."""
+        if not self._cursor_watch:
+            self._cursor_watch = CursorWatch(self.display_name)
+        return self._cursor_watch
 
     # -- the program ----------------------------------------------------------------------------
 

@@ -1,25 +1,27 @@
 #!/usr/bin/python3
 """Long work looks busy: while a 100 MP picture loads or saves, the X server shows the busy cursor
 over the window, and once the work is done the cursor it showed before; a small picture's load
-never shows it. The cursor is read from the server (XFixes GetCursorImage) while the program works.
+never shows it. Every cursor the server shows is learnt from its own events (XFixes CursorNotify)
+while the program works, so that none is missed however briefly it shows.
 """
 import os
 import subprocess
-import time
 
 import pyatspi
 from Xlib import X
-from harness import Session, run_cases, wait_for
+from harness import Session, cursor_image, run_cases, wait_for
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 # The watch of the X cursor font; its mask is the next glyph.
 WATCH_GLYPH = 150
+# The program shows the busy cursor once its work has lasted a tenth of a second; a little less is
+# allowed for the server's times, which are those of its last dispatch.
+DELAY = 0.095
 
 
 def cursor(s):
     """The cursor the server shows now: its size, hot spot and pixels."""
-    reply = s.x.xfixes_get_cursor_image(s.root)
-    return (reply.width, reply.height, reply.xhot, reply.yhot, tuple(reply.cursor_image))
+    return cursor_image(s.x, s.root)[1]
 
 
 def watch_cursor(s):
@@ -54,52 +56,104 @@ def over_the_window(s):
     return x + w - 20, y + h - 20
 
 
-def confirm_and_watch(s, watch, idle, seconds):
-    """Presses Enter in a file dialog with the pointer over the main window, then reads the cursor
-    every 20 ms until the busy cursor has shown and gone again, or the time is up; gives every
-    cursor seen, in turn."""
+def confirm_and_watch(s, watch, idle, done, what):
+    """Presses Enter in a file dialog with the pointer over the main window, waits until done()
+    holds and the cursor is idle again; gives every cursor shown meanwhile, in turn, with the
+    seconds it showed, and whether the idle cursor came back."""
+    cursors = s.cursors()
     s.move(*over_the_window(s))
+    mark = cursors.mark()
     s.key("Return", pause=0)
-    seen = []
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        image = cursor(s)
-        if not seen or seen[-1] != image:
-            seen.append(image)
-        if watch in seen and image == idle:
-            break
-        time.sleep(0.02)
-    return seen
+    wait_for(done, 120, what)
+    try:
+        wait_for(lambda: cursors.current() == idle, 10, "the cursor to come back")
+        back = True
+    except AssertionError:
+        back = False
+    shown = cursors.since(mark)
+    if os.environ.get("BRIGHTNESS_E2E_CURSORS"):
+        print(what, record(shown, idle, watch), flush=True)
+    return shown, back
+
+
+def record(shown, idle, watch=None):
+    """The cursors shown, in turn, in words for a message: "idle 0.10 s, watch 8.96 s"."""
+    def name(identity):
+        if identity == idle:
+            return "idle"
+        if identity == watch:
+            return "watch"
+        if identity[0] == "unread":
+            return f"cursor {identity[1]} (too brief to read)"
+        return f"{identity[0]}x{identity[1]} cursor"
+    return ", ".join(f"{name(i)} {seconds:.3f} s" for i, seconds in shown)
+
+
+def first_showed(shown, watch):
+    """Seconds from Enter until the watch first showed, or None."""
+    at = 0.0
+    for identity, seconds in shown:
+        if identity == watch:
+            return at
+        at += seconds
+    return None
 
 
 def load(s, path, watch, idle, expect_busy):
     s.click(s.find(role="push button", name="Load"))
     s.wait_window("OPEN  BMP File")
     s.type(path)
-    seen = confirm_and_watch(s, watch, idle, 120 if expect_busy else 1.5)
-    save = s.find(role="push button", name="Save", timeout=120)
-    wait_for(lambda: save.getState().contains(pyatspi.STATE_ENABLED), 120, "the load to end")
+    save = s.find(role="push button", name="Save")
+    cursors = s.cursors()
+    mark = cursors.mark()
+
+    def ended():
+        # Save read as enabled once within a tenth of a second of Enter, before the 100 MP load
+        # could have run, so a large load has ended only once the watch has shown too.
+        return save.getState().contains(pyatspi.STATE_ENABLED) and (
+            not expect_busy or watch in [i for i, _ in cursors.since(mark)])
+    try:
+        shown, back = confirm_and_watch(s, watch, idle, ended, "the load to end")
+    except AssertionError:
+        if not expect_busy:
+            raise
+        shown, back = cursors.since(mark), False
+    seen = [identity for identity, _ in shown]
+    told = record(shown, idle, watch)
     if expect_busy:
-        assert watch in seen, f"the busy cursor never showed during the load ({len(seen)} seen)"
-        assert seen[-1] == idle, "the cursor did not come back after the load"
+        assert watch in seen, \
+            f"the busy cursor never showed during the load ({len(seen)} seen: {told})"
+        assert back, f"the cursor did not come back after the load ({told})"
     else:
-        assert watch not in seen, "a load of a small picture showed the busy cursor"
-        assert cursor(s) == idle
+        # Work starts no sooner than Enter; on a loaded machine even a small load can outlast
+        # the delay, and then the busy cursor is right to show.
+        soon = first_showed(shown, watch)
+        assert soon is None or soon >= DELAY, \
+            f"a load of a small picture showed the busy cursor {soon:.3f} s after Enter ({told})"
+        assert back, f"the cursor is not the idle one after the small load ({told})"
 
 
 def save(s, path, watch, idle):
     s.click(s.find(role="push button", name="Save"))
     s.wait_window("SAVE GRAY BMP")
     s.type(path)
-    seen = confirm_and_watch(s, watch, idle, 120)
-    assert watch in seen, f"the busy cursor never showed during the save ({len(seen)} seen)"
-    assert seen[-1] == idle, "the cursor did not come back after the save"
-    assert os.path.getsize(path) == 54 + 30000 * 10000, "the saved file is not whole"
+    size = 54 + 30000 * 10000
+
+    # The file takes its name whole, as the save ends.
+    shown, back = confirm_and_watch(s, watch, idle,
+                                    lambda: os.path.exists(path) and os.path.getsize(path) == size,
+                                    "the save to end")
+    seen = [identity for identity, _ in shown]
+    told = record(shown, idle, watch)
+    assert watch in seen, f"the busy cursor never showed during the save ({len(seen)} seen: {told})"
+    assert back, f"the cursor did not come back after the save ({told})"
+    assert os.path.getsize(path) == size, "the saved file is not whole"
 
 
 def run(case):
     with Session() as s:
         s.x.xfixes_query_version()
+        s.cursors()
         watch = watch_cursor(s)
         s.start()
         s.move(*over_the_window(s))

@@ -3,7 +3,6 @@
 cancel as Esc does, the Preview window and the error box close as Esc and OK do, and the main
 window then closes and the program ends with 0."""
 import os
-import time
 
 import pyatspi
 from client import SOURCE_MIDDLE, client_pixel
@@ -50,14 +49,16 @@ def picture(s):
 
 
 def settled(s, acc):
-    """acc, once two looks at its place on the screen agree: a window manager may still be
-    placing the window just after it showed."""
-    def same():
-        before = s.extents(acc)
-        time.sleep(0.1)
-        return before == s.extents(acc)
+    """acc, once the main window is where the program takes it to be, as the X server has it: a
+    window manager may still be placing the window just after it showed, and a click where the
+    program last saw its button would miss it."""
+    def placed():
+        window = s.x_window("Form1")
+        origin = s.root.translate_coords(window, 0, 0)
+        size = window.get_geometry()
+        return s.extents(s.frame) == (origin.x, origin.y, size.width, size.height)
 
-    wait_for(same, what="the window to stay in its place")
+    wait_for(placed, what="the window to stay in its place")
     return acc
 
 

@@ -2,23 +2,25 @@
 """Long work looks busy on Windows too: while a 100 MP picture loads or saves under wine, the X
 server shows the busy cursor over the window once a tenth of a second has passed, and once the work
 is done the cursor it showed before; a small picture's load, and an error box closed from the
-keyboard, never show it. The cursor is read from the server (XFixes GetCursorImage) while the
-program works."""
+keyboard, never show it. Every cursor the server shows is learnt from its own events (XFixes
+CursorNotify) while the program works, so that none is missed however briefly it shows."""
 import os
 import subprocess
-import time
 
 import harness
+from harness import cursor_image
 from wine import OPEN, SAVE, WineSession, open_dialog, parts, wait_for, windows_path
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BIG = (10000, 10000)
+# The program shows the busy cursor once its work has lasted a tenth of a second; a little less is
+# allowed for the server's times, which are those of its last dispatch.
+DELAY = 0.09
 
 
 def cursor(s):
     """The cursor the server shows now: its size, hot spot and pixels."""
-    reply = s.x.xfixes_get_cursor_image(s.root)
-    return (reply.width, reply.height, reply.xhot, reply.yhot, tuple(reply.cursor_image))
+    return cursor_image(s.x, s.root)[1]
 
 
 def over_the_window(s):
@@ -52,39 +54,84 @@ def idle_cursor(s, point=None):
                     what="the cursor over the window")
 
 
-def confirm_and_watch(s, title, name, idle, seconds):
+def others(watch, mark, idle):
+    """The seconds each cursor other than idle showed since mark, in the order they first
+    showed."""
+    shown = {}
+    for identity, seconds in watch.since(mark):
+        if identity != idle:
+            shown[identity] = shown.get(identity, 0) + seconds
+    return shown
+
+
+def too_soon(watch, mark, idle, busy):
+    """How long the work had lasted when the busy cursor first showed since mark, if it showed
+    before the delay: work starts as the cursor of the moment is replaced, and ends as the idle
+    cursor comes back. A short piece of work on a loaded machine can outlast the delay, and then
+    the busy cursor is right to show."""
+    at, start = 0.0, None
+    for identity, seconds in watch.since(mark):
+        if identity == idle:
+            start = None
+        elif start is None:
+            start = at
+        if identity == busy and at - start < DELAY:
+            return at - start
+        at += seconds
+    return None
+
+
+def show(what, shown):
+    """Prints what showed, with BRIGHTNESS_E2E_CURSORS set, to see the record."""
+    if os.environ.get("BRIGHTNESS_E2E_CURSORS"):
+        print(what, [(i[0] if i[0] == "unread" else f"{i[0]}x{i[1]}", round(t, 3))
+                     for i, t in shown.items()], flush=True)
+    return shown
+
+
+def came_back(watch, idle):
+    """Whether the cursor is idle, or becomes so within a few seconds."""
+    try:
+        wait_for(lambda: watch.current() == idle, 10, "the cursor to come back")
+        return True
+    except AssertionError:
+        return False
+
+
+def confirm_and_watch(s, title, name, idle, busy_expected):
     """Types name into the dialog, puts the pointer back over the main window (the dialog may lie
-    there), presses Enter and reads the cursor every 20 ms until the dialog's window has gone and
-    the cursor is idle again after another, or has stayed idle for two seconds. Gives the time
-    each other cursor showed, in seconds, in the order they first showed. The program's windows
-    are not read meanwhile, since that waits for the program."""
+    there), presses Enter and waits until the dialog's window has gone, the program is idle and
+    the cursor with it. Gives the time each other cursor showed, in seconds, in the order they first
+    showed, whether the idle cursor came back, and the mark in the record as Enter was pressed.
+    While a busy cursor is expected the program's windows are not read until it has shown and
+    gone, since the window reader's messages would wait for the work."""
+    watch = s.cursors()
     s.type(name, title)
     s.move(*over_the_window(s))
+    mark = watch.mark()
     s.key("Return", pause=0)
-    shown = {}  # in the order first seen
-    start = last = time.monotonic()
-    image, gone = cursor(s), None
-    while True:
-        time.sleep(0.02)
-        now, seen = time.monotonic(), cursor(s)
-        shown[image] = shown.get(image, 0) + now - last
-        if gone is None and not s.x_windows(title):
-            gone = now
-        if gone is not None and seen == idle and (image != idle or now - gone > 2):
-            break
-        image, last = seen, now
-        assert now - start < seconds, f"the work did not end within {seconds} s"
-    shown.pop(idle, None)
-    return shown
+    wait_for(lambda: not s.x_windows(title), what=f"the window {title!r} to go")
+    if busy_expected:
+        try:
+            wait_for(lambda: others(watch, mark, idle) and watch.current() == idle, 120,
+                     "a busy cursor to show and go")
+        except AssertionError:
+            pass  # what showed is judged below
+    # The window reader answers only once the program waits for the user again.
+    s.wait_state("Form1", lambda t: True, 120, "the program to answer")
+    back = came_back(watch, idle)
+    return show(title, others(watch, mark, idle)), back, mark
 
 
 def run(case):
     with WineSession() as s:
         s.x.xfixes_query_version()
+        s.cursors()
         s.start()
         idle = idle_cursor(s)
         open_dialog(s, "load", OPEN)
-        shown = confirm_and_watch(s, OPEN, windows_path(make_picture(s, *BIG)), idle, 120)
+        shown, back, _ = confirm_and_watch(s, OPEN, windows_path(make_picture(s, *BIG)), idle,
+                                           True)
         s.wait_state("Form1", lambda t: parts(t)["save"]["enabled"], what="the load to end")
         assert shown, "no busy cursor showed during the load"
         busy = max(shown, key=shown.get)
@@ -92,16 +139,22 @@ def run(case):
         # For the first tenth of a second the cursor of the moment shows, as wine draws it rather
         # than as its X cursor theme does, or as Xvfb reports an animated cursor's first frame.
         assert next(iter(shown)) != busy, "the busy cursor showed at once"
+        assert back, "the cursor did not come back after the load"
 
         saved = os.path.join(s.tmp, "saved.bmp")
         open_dialog(s, "save", SAVE)
-        shown = confirm_and_watch(s, SAVE, windows_path(saved), idle, 120)
+        shown, back, _ = confirm_and_watch(s, SAVE, windows_path(saved), idle, True)
         assert busy in shown, "the save did not show the load's busy cursor"
+        assert back, "the cursor did not come back after the save"
         assert os.path.getsize(saved) == 54 + BIG[0] * BIG[1] * 3, "the saved file is not whole"
 
         open_dialog(s, "load", OPEN)
-        shown = confirm_and_watch(s, OPEN, windows_path(make_picture(s, 40, 30)), idle, 10)
-        assert busy not in shown, "a load of a small picture showed the busy cursor"
+        _, back, mark = confirm_and_watch(s, OPEN, windows_path(make_picture(s, 40, 30)), idle,
+                                          False)
+        soon = too_soon(s.cursors(), mark, idle, busy)
+        assert soon is None, \
+            f"a load of a small picture showed the busy cursor (after {soon:.3f} s of work)"
+        assert back, "the cursor did not come back after the small load"
 
         # An error box closed from the keyboard, the pointer resting on the main window beside
         # it: no move of the pointer puts the cursor back, so the program must.
@@ -114,15 +167,17 @@ def run(case):
         box = s.wait_window("brightness")["window"]
         s.move(*beside(s, box))
         idle_beside = idle_cursor(s, beside(s, box))
+        watch = s.cursors()
+        mark = watch.mark()
         s.key("Return")
-        shown = {}
-        end = time.monotonic() + 2
-        while time.monotonic() < end:
-            shown[cursor(s)] = True
-            time.sleep(0.02)
         s.wait_gone("brightness")
-        assert busy not in shown, "closing the error box showed the busy cursor"
-        assert cursor(s) == idle_beside, "the cursor did not come back after the error box"
+        # The window reader answers only once the program waits for the user again.
+        s.wait_state("Form1", lambda t: True, what="the program to answer")
+        back = came_back(watch, idle_beside)
+        shown = show("error box", others(watch, mark, idle_beside))
+        soon = too_soon(watch, mark, idle_beside, busy)
+        assert soon is None, f"closing the error box showed the busy cursor (after {soon:.3f} s)"
+        assert back, "the cursor did not come back after the error box"
         code = s.close(timeout=60)
         assert code == 0, f"exit code {code}"
 
