@@ -85,11 +85,11 @@ std::vector<std::wstring> InstalledFaces(HDC Dc) {
   EnumFontFamiliesExW(
       Dc, &All,
       [](const LOGFONTW* Font, const TEXTMETRICW*, DWORD, LPARAM Data) -> int {
-        auto& Faces = *reinterpret_cast<std::vector<std::wstring>*>(Data);
+        auto& Found = *reinterpret_cast<std::vector<std::wstring>*>(Data);
         const std::wstring Name = Font->lfFaceName;
         if (!Name.empty() && Name[0] != L'@' &&
-            std::find(Faces.begin(), Faces.end(), Name) == Faces.end())
-          Faces.push_back(Name);
+            std::find(Found.begin(), Found.end(), Name) == Found.end())
+          Found.push_back(Name);
         return 1;
       },
       reinterpret_cast<LPARAM>(&Faces), 0);
