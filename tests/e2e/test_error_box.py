@@ -158,8 +158,7 @@ def check_layout(s, expected, lines_expected, name):
 
     # A line breaks after a space, or inside a word wider than the screen; and only where what
     # follows would not fit: the space and the next word, or inside such a word its next two
-    # characters (a ligature may hold two together). The text's area ends with the caret's column;
-    # the extents are whole pixels, cut, so what reaches that column did not fit before it.
+    # characters (a ligature may hold two together). The text's area ends with the caret's column.
     def span(a, b):
         if rects[a][1] == rects[b - 1][1]:
             return rects[b - 1][0] + rects[b - 1][2] - rects[a][0]
@@ -177,7 +176,7 @@ def check_layout(s, expected, lines_expected, name):
                 f"line broken at {start} inside {expected[run[0]:run[1]]!r}, " \
                 f"{span(*run)} pixels wide, which the screen holds"
             follows = span(start, min(start + 2, run[1]))
-        assert line_end + follows >= right, \
+        assert line_end + follows > right, \
             f"line broken at {start} before {expected[start:start + 20]!r}, which fits after " \
             f"{line_end} in the text's area {area}"
 

@@ -9,7 +9,6 @@
 class QDialogButtonBox;
 class QLabel;
 class QLayout;
-class TMessageLayout;
 class TMessageText;
 
 // A modal box with the error icon, the message and one OK button. The box is as wide as the
@@ -32,6 +31,5 @@ private:
 
   QLabel* FIcon;
   TMessageText* FText;
-  TMessageLayout* FLayout;
   QDialogButtonBox* FButtons;
 };
