@@ -64,6 +64,18 @@ def others(watch, mark, idle):
     return shown
 
 
+def last_before_idle(watch, mark, idle):
+    """The cursor that showed last before the idle one came back since mark: the one the work
+    ended under."""
+    last = None
+    for identity, _ in watch.since(mark):
+        if identity != idle:
+            last = identity
+        elif last is not None:
+            return last
+    return last
+
+
 def too_soon(watch, mark, idle, busy):
     """How long the work had lasted when the busy cursor first showed since mark, if it showed
     before the delay: work starts as the cursor of the moment is replaced, and ends as the idle
@@ -130,15 +142,17 @@ def run(case):
         s.start()
         idle = idle_cursor(s)
         open_dialog(s, "load", OPEN)
-        shown, back, _ = confirm_and_watch(s, OPEN, windows_path(make_picture(s, *BIG)), idle,
-                                           True)
+        shown, back, mark = confirm_and_watch(s, OPEN, windows_path(make_picture(s, *BIG)), idle,
+                                              True)
         s.wait_state("Form1", lambda t: parts(t)["save"]["enabled"], what="the load to end")
         assert shown, "no busy cursor showed during the load"
-        busy = max(shown, key=shown.get)
-        assert shown[busy] > 0.5, f"the busy cursor showed for {shown[busy]:.2f} s of the load"
+        # The cursor the load ended under is the busy one, however fast the machine: it stays
+        # until the work is done.
+        busy = last_before_idle(s.cursors(), mark, idle)
         # For the first tenth of a second the cursor of the moment shows, as wine draws it rather
         # than as its X cursor theme does, or as Xvfb reports an animated cursor's first frame.
-        assert next(iter(shown)) != busy, "the busy cursor showed at once"
+        assert next(iter(shown)) != busy, \
+            f"the load ended under the cursor it started with ({list(shown.values())} s)"
         assert back, "the cursor did not come back after the load"
 
         saved = os.path.join(s.tmp, "saved.bmp")
