@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Long work looks busy on Windows too: while a 100 MP picture loads or saves under wine, the X
+"""Long work looks busy on Windows too: while a 400 MP picture loads or saves under wine, the X
 server shows the busy cursor over the window once a tenth of a second has passed, and once the work
 is done the cursor it showed before; a small picture's load, and an error box closed from the
 keyboard, never show it. Every cursor the server shows is learnt from its own events (XFixes
@@ -12,7 +12,8 @@ from harness import cursor_image
 from wine import OPEN, SAVE, WineSession, open_dialog, parts, wait_for, windows_path
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-BIG = (10000, 10000)
+# The largest picture the program takes, whose load outlasts the delay on a fast machine too.
+BIG = (20000, 20000)
 # The program shows the busy cursor once its work has lasted a tenth of a second; a little less is
 # allowed for the server's times, which are those of its last dispatch.
 DELAY = 0.09
@@ -197,5 +198,5 @@ def run(case):
 
 
 harness.run_cases([
-    {"name": "a 100 MP load and save show the busy cursor, a small load and an error box do not"},
+    {"name": "a 400 MP load and save show the busy cursor, a small load and an error box do not"},
 ], run, accessibility=False)
