@@ -2,7 +2,7 @@
 
 #include "ErrorBox.h"
 #include "Forms.h"
-#include "WidgetHandle.h"
+#include "QtWindow.h"
 
 #include <QApplication>
 #include <QFileDialog>

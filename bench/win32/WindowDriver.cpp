@@ -2,7 +2,7 @@
 
 #include "Forms.h"
 #include "WideText.h"
-#include "WidgetHandle.h"
+#include "WindowHandle.h"
 
 #include <commctrl.h>
 #include <dlgs.h>

@@ -1,18 +1,33 @@
 #include "ComCtrls.h"
 
+#include "Backend.h"
+#include "Forms.h"
+
 #include <algorithm>
+
+TTrackBar::TTrackBar(TComponent* AOwner) : TWinControl(AOwner) {
+  SetNative(NewNativeTrackBar(*this));
+  Slider().SetRange(FMin, FMax);
+  KeepPositionInRange();
+  Slider().SetSteps(FLineSize, FPageSize);
+  ApplyTicks();
+}
+
+TNativeTrackBar& TTrackBar::Slider() const noexcept {
+  return static_cast<TNativeTrackBar&>(Native());
+}
 
 void TTrackBar::SetMin(int Value) {
   FMin = Value;
   FMax = std::max(FMax, FMin);
-  ApplyRange();
+  Slider().SetRange(FMin, FMax);
   KeepPositionInRange();
 }
 
 void TTrackBar::SetMax(int Value) {
   FMax = Value;
   FMin = std::min(FMin, FMax);
-  ApplyRange();
+  Slider().SetRange(FMin, FMax);
   KeepPositionInRange();
 }
 
@@ -20,7 +35,7 @@ void TTrackBar::KeepPositionInRange() {
   const int Clamped = std::clamp(FPosition, FMin, FMax);
   const bool Moved = Clamped != FPosition;
   FPosition = Clamped;
-  ApplyPosition();
+  Slider().SetPosition(FPosition);
   if (Moved)
     Changed();
 }
@@ -30,9 +45,38 @@ void TTrackBar::SetPosition(int Value) {
   if (Value == FPosition)
     return;
   FPosition = Value;
-  // The toolkit's own setting notifies nothing here; the change is told once, by the layer.
-  ApplyPosition();
+  // The platform's own setting notifies nothing; the change is told once, here.
+  Slider().SetPosition(FPosition);
   Changed();
+}
+
+void TTrackBar::SetLineSize(int Value) {
+  FLineSize = Value;
+  Slider().SetSteps(FLineSize, FPageSize);
+}
+
+void TTrackBar::SetPageSize(int Value) {
+  FPageSize = Value;
+  Slider().SetSteps(FLineSize, FPageSize);
+}
+
+void TTrackBar::SetSelStart(int Value) {
+  FSelStart = Value;
+  ApplyTicks();
+}
+
+void TTrackBar::SetSelEnd(int Value) {
+  FSelEnd = Value;
+  ApplyTicks();
+}
+
+void TTrackBar::SetOrientation(TTrackBarOrientation Value) {
+  FOrientation = Value;
+  ApplyTicks();
+}
+
+void TTrackBar::ApplyTicks() {
+  Slider().SetLook({FOrientation, FTickStyle, FTickMarks, FFrequency, FSelStart, FSelEnd});
 }
 
 void TTrackBar::SetFrequency(int Value) {
@@ -48,6 +92,24 @@ void TTrackBar::SetTickMarks(TTickMark Value) {
 void TTrackBar::SetTickStyle(TTickStyle Value) {
   FTickStyle = Value;
   ApplyTicks();
+}
+
+void TTrackBar::UserScrolled() {
+  FPosition = Slider().Position();
+  const TNotifyEvent Event = OnChange;
+  if (!Event)
+    return;
+  try {
+    Event(this);
+  } catch (...) {
+    // The move that failed is the last: no repeat or drag runs on behind the error box.
+    Slider().StopTracking();
+    Application->HandleException(this);
+  }
+}
+
+void TNativeEvents::Scrolled(TTrackBar& TrackBar) {
+  TrackBar.UserScrolled();
 }
 
 void TTrackBar::Changed() {

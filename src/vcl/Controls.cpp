@@ -1,7 +1,6 @@
 #include "Controls.h"
 
-// The back end's handle, whose calls the shared code below leaves to the back end's own source.
-#include "WidgetHandle.h"
+#include "Backend.h"
 
 #include <algorithm>
 
@@ -21,7 +20,7 @@ void TControl::SetParent(TWinControl* Value) {
   if (FParent)
     FParent->RemoveControl(this);
   FParent = Value;
-  ApplyParent();
+  FNative->SetParent(FParent ? FParent->FNative.get() : nullptr);
   ApplyBounds();
   ApplyVisible();
   if (FParent) {
@@ -39,11 +38,57 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   StoreBounds(ALeft, ATop, std::max(AWidth, 0), std::max(AHeight, 0), true);
 }
 
-void TControl::BoundsFromWidget(int ALeft, int ATop, int AWidth, int AHeight) {
+void TControl::SetNative(std::unique_ptr<TNativeWindow> Window) {
+  FNative = std::move(Window);
+  FNative->SetName(GetName());
+  FNative->SetEnabled(FEnabled);
+  ApplyBounds();
+  FontChanged();
+}
+
+void TControl::SetName(const std::string& Value) {
+  TComponent::SetName(Value);
+  if (FNative)
+    FNative->SetName(Value);
+}
+
+void TControl::BoundsFromNative(int ALeft, int ATop, int AWidth, int AHeight) {
   StoreBounds(ALeft, ATop, AWidth, AHeight, false);
 }
 
-void TControl::StoreBounds(int ALeft, int ATop, int AWidth, int AHeight, bool ToWidget) {
+void TControl::ApplyBounds() {
+  if (FNative)
+    FNative->SetBounds(FLeft, FTop, FWidth, FHeight);
+}
+
+void TControl::ApplyVisible() {
+  // A control without a parent would become a window of its own, so it stays hidden.
+  if (FNative)
+    FNative->SetVisible(FVisible && FParent);
+}
+
+void TControl::CaptionChanged() {
+  FNative->SetText(FCaption);
+}
+
+void TControl::FontChanged() {
+  if (FNative)
+    FNative->SetFont(*FFont);
+}
+
+void TControl::Repaint() {
+  FNative->Repaint();
+}
+
+void TControl::SetAccessibleName(const std::string& Value) {
+  FNative->SetAccessibleName(Value);
+}
+
+void TControl::SetAccessibleDescription(const std::string& Value) {
+  FNative->SetAccessibleDescription(Value);
+}
+
+void TControl::StoreBounds(int ALeft, int ATop, int AWidth, int AHeight, bool ToNative) {
   if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight)
     return;
   const bool Resized = AWidth != FWidth || AHeight != FHeight;
@@ -51,7 +96,7 @@ void TControl::StoreBounds(int ALeft, int ATop, int AWidth, int AHeight, bool To
   FTop = ATop;
   FWidth = AWidth;
   FHeight = AHeight;
-  if (ToWidget)
+  if (ToNative)
     ApplyBounds();
   BoundsChanged(Resized);
 }
@@ -80,7 +125,7 @@ void TControl::SetEnabled(bool Value) {
   if (FEnabled == Value)
     return;
   FEnabled = Value;
-  ApplyEnabled();
+  FNative->SetEnabled(FEnabled);
 }
 
 void TControl::SetVisible(bool Value) {
@@ -215,6 +260,29 @@ void TWinControl::SetTabOrder(int Value) {
   RootControl()->ApplyTabOrder();
 }
 
+void TWinControl::CollectWindowed(std::vector<TWinControl*>& Windowed) const {
+  for (TWinControl* Child : FTabList) {
+    Windowed.push_back(Child);
+    Child->CollectWindowed(Windowed);
+  }
+}
+
+std::vector<TWinControl*> TWinControl::TabChain() const {
+  std::vector<TWinControl*> Chain;
+  CollectWindowed(Chain);
+  std::erase_if(Chain, [](const TWinControl* C) { return !C->FNative->TakesTab(); });
+  return Chain;
+}
+
+void TWinControl::ApplyTabOrder() {
+  std::vector<TWinControl*> Windowed;
+  CollectWindowed(Windowed);
+  std::vector<TNativeWindow*> Windows;
+  for (const TWinControl* C : Windowed)
+    Windows.push_back(C->FNative.get());
+  SetNativeTabOrder(Windows);
+}
+
 TWinControl* TWinControl::RootControl() {
   TWinControl* Root = this;
   while (Root->GetParent())
@@ -280,4 +348,16 @@ bool TWinControl::ReadProperty(const TPropertyReader& Reader) {
     return true;
   }
   return TControl::ReadProperty(Reader);
+}
+
+TNativeWindow& TNativeEvents::Of(const TControl& Control) {
+  return *Control.FNative;
+}
+
+void TNativeEvents::Rescaled(TControl& Control) {
+  Control.ApplyBounds();
+  Control.FontChanged();
+  if (auto* Container = dynamic_cast<TWinControl*>(&Control))
+    for (int I = 0; I < Container->ControlCount(); ++I)
+      Rescaled(*Container->Controls(I));
 }

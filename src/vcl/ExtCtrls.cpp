@@ -1,11 +1,41 @@
 #include "ExtCtrls.h"
 
+#include "Backend.h"
+
+TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner) {
+  SetNative(NewNativePanel());
+  ColorChanged();
+}
+
+void TPanel::ColorChanged() {
+  Native().FillBackground(GetColor());
+}
+
 TRect TPanel::AlignRect() const {
   return {1, 1, GetWidth() - 1, GetHeight() - 1};
 }
 
+TImage::TImage(TComponent* AOwner)
+    : TControl(AOwner), FPicture(std::make_unique<TPicture>()), Picture(FPicture.get()) {
+  SetNative(NewNativeImage(*this));
+  FPicture->OnChange = [this] { PictureChanged(); };
+}
+
 TImage::~TImage() {
   FPicture->OnChange = nullptr;
+}
+
+void TImage::PictureChanged() {
+  AdjustSize();
+  // Painting waits for the event loop, so that a handler's later changes to the rows show too.
+  Native().Invalidate();
+}
+
+void TImage::SetCenter(bool Value) {
+  if (FCenter == Value)
+    return;
+  FCenter = Value;
+  Native().Invalidate();
 }
 
 void TImage::AdjustSize() {

@@ -1,11 +1,52 @@
 #include "Forms.h"
 
-#include "WidgetHandle.h"
+#include "Backend.h"
+#include "FileName.h"
 
 #include <exception>
 #include <new>
 
-void TForm::WidgetClosed() {
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
+  SetNative(NewNativeForm(*this));
+  SetVisible(false);
+  ColorChanged();
+}
+
+TNativeForm& TForm::Window() const noexcept {
+  return static_cast<TNativeForm&>(Native());
+}
+
+void TForm::ApplyVisible() {
+  Window().SetVisible(GetVisible());
+}
+
+void TForm::ColorChanged() {
+  Window().FillBackground(GetColor());
+}
+
+void TForm::Show() {
+  SetVisible(true);
+  const bool FirstTime = !FShown;
+  if (FirstTime) {
+    FShown = true;
+    FocusFirstControl();
+  }
+  Window().Activate(FirstTime);
+}
+
+void TForm::Close() {
+  Window().Close();
+}
+
+void TForm::FocusFirstControl() {
+  for (TWinControl* C : TabChain())
+    if (TNativeEvents::Of(*C).IsEnabled()) {
+      TNativeEvents::Of(*C).Focus();
+      return;
+    }
+}
+
+void TForm::Closed() {
   SetVisible(false);
   if (Application->MainForm() == this)
     Application->Terminate();
@@ -26,9 +67,65 @@ void TForm::Loaded() {
   ApplyTabOrder();
 }
 
+void TNativeEvents::FormMoved(TForm& Form, int Left, int Top, int ClientWidth, int ClientHeight) {
+  Form.BoundsFromNative(Left, Top, ClientWidth, ClientHeight);
+}
+
+void TNativeEvents::FormClosed(TForm& Form) {
+  Form.Closed();
+}
+
+namespace {
+
+TApplication TheApplication;
+
+} // namespace
+
+TApplication* Application = &TheApplication;
+
+TApplication::TApplication() : TComponent(nullptr), Title(ProgramTitle(Native::ProgramPath())) {}
+
+TApplication::~TApplication() {
+  Finalize();
+}
+
+void TApplication::Initialize() {
+  Native::Start();
+}
+
 void TApplication::FormCreated(TForm& Form) {
   if (!FMainForm)
     FMainForm = &Form;
+}
+
+void TApplication::Run() {
+  Native::Start();
+  if (FMainForm && !FTerminated) {
+    FMainForm->Show();
+    Native::RunEventLoop();
+  }
+  Finalize();
+}
+
+void TApplication::Terminate() {
+  FTerminated = true;
+  Native::Quit();
+}
+
+void TApplication::Finalize() {
+  DestroyComponents();
+  FMainForm = nullptr;
+  Native::Stop();
+}
+
+void TApplication::ShowException(const Exception& E) {
+  Native::Start();
+  TNativeWindow* Owner = nullptr;
+  if (FMainForm && TNativeEvents::Of(*FMainForm).IsShown())
+    Owner = &TNativeEvents::Of(*FMainForm);
+  Native::ShowErrorBox(Owner, Title, ErrorBoxText(E.Message()));
+  if (Owner)
+    Owner->ReturnFocus();
 }
 
 void TApplication::HandleException(TObject*) {
@@ -43,6 +140,18 @@ void TApplication::HandleException(TObject*) {
   } catch (...) {
     ShowException(Exception(UnknownErrorMessage));
   }
+}
+
+std::string ProgramTitle(const std::string& ProgramPath) {
+  std::string Name = ProgramPath.substr(FileNameStart(ProgramPath));
+  Name = Name.substr(0, Name.find('.'));
+  if (Name.empty())
+    return {};
+  // The first character stays as it is, all the bytes of its UTF-8 sequence.
+  std::size_t First = 1;
+  while (First < Name.size() && (static_cast<unsigned char>(Name[First]) & 0xC0) == 0x80)
+    ++First;
+  return Name.substr(0, First) + Native::LowerCase(Name.substr(First));
 }
 
 std::string ErrorBoxText(const std::string& Message) {

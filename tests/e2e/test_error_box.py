@@ -5,7 +5,9 @@ all of it inside the box with no scroll bar. The messages come from loads a pers
 file named .bmp, a file cut short, a missing file in folders with spaces in their names, a
 missing file of a 230-character name, and one under a 1630-byte path."""
 import os
+import random
 import shutil
+import string
 import tempfile
 
 import pyatspi
@@ -16,8 +18,17 @@ SCREEN = (1280, 1024)
 
 
 def deep_folder(length):
-    """A folder whose path is length bytes long, of components of 200 bytes or less."""
-    top = tempfile.mkdtemp(prefix="brightness-e2e-deep-")
+    """A folder whose path is length bytes long, of components of 200 bytes or less. Its top's
+    name is unique in digits alone, all as wide, so that the lines break alike in every run; where
+    they do with DejaVu Sans, one line ends before an "ff" on Qt 6.8."""
+    while True:
+        top = os.path.join(tempfile.gettempdir(), "brightness-e2e-deep-" +
+                           "".join(random.choices(string.digits, k=15)))
+        try:
+            os.mkdir(top, 0o700)
+            break
+        except FileExistsError:
+            pass
     path = top
     while len(path) < length:
         part = min(200, length - len(path) - 1)
@@ -158,7 +169,8 @@ def check_layout(s, expected, lines_expected, name):
 
     # A line breaks after a space, or inside a word wider than the screen; and only where what
     # follows would not fit: the space and the next word, or inside such a word its next two
-    # characters (a ligature may hold two together). The text's area ends with the caret's column.
+    # characters (a ligature may hold two together). The text's area ends with the caret's column;
+    # the extents are whole pixels, cut, so what reaches that column did not fit before it.
     def span(a, b):
         if rects[a][1] == rects[b - 1][1]:
             return rects[b - 1][0] + rects[b - 1][2] - rects[a][0]
@@ -176,7 +188,7 @@ def check_layout(s, expected, lines_expected, name):
                 f"line broken at {start} inside {expected[run[0]:run[1]]!r}, " \
                 f"{span(*run)} pixels wide, which the screen holds"
             follows = span(start, min(start + 2, run[1]))
-        assert line_end + follows > right, \
+        assert line_end + follows >= right, \
             f"line broken at {start} before {expected[start:start + 20]!r}, which fits after " \
             f"{line_end} in the text's area {area}"
 

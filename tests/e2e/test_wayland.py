@@ -14,6 +14,9 @@ import tempfile
 
 import pyatspi
 from Xlib import X, Xatom, display as xdisplay, protocol
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from form1_places import CLIENT, FORM_PLACE  # noqa: E402
 from harness import (SKIP, args, one_language, private_accessibility_bus, run_cases, wait_for,
                      write_bmp24)
 
@@ -21,8 +24,7 @@ OPEN = "OPEN  BMP File"
 SAVE = "SAVE GRAY BMP"
 # Every wait is for a state; this only bounds it on a machine under heavy load.
 WAIT = 30
-PLACE = (227, 134)
-CLIENT = (686, 355)
+PLACE = FORM_PLACE
 
 
 def lacking():

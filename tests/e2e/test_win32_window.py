@@ -6,7 +6,10 @@ maximized, and the figures at 144 DPI with a picture still one pixel to one devi
 icon at that DPI's sizes; 細明體, which Wine has not, drawn in a face that has the labels'
 characters, or in the face the prefix maps it to."""
 import os
+import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from form1_places import CLIENT, FORM_PLACE, PLACES  # noqa: E402
 from harness import write_bmp24
 from wine import (WineSession, check_program_icon, control, dump, load, parts, place, run_cases,
                   size, wait_for)
@@ -28,18 +31,18 @@ def check_figures(s):
     form = answer["windows"][0]
     assert answer["foreground"] == form["hwnd"], "the window is not the foreground window"
     assert form["text"] == "Form1"
-    assert form["window"][:2] == [227, 134], f"the window opens at {form['window'][:2]}"
-    assert size(form["client"]) == (686, 355), f"the client area is {size(form['client'])}"
+    assert tuple(form["window"][:2]) == FORM_PLACE, f"the window opens at {form['window'][:2]}"
+    assert size(form["client"]) == CLIENT, f"the client area is {size(form['client'])}"
     for bit, what in ((WS_THICKFRAME, "resizable frame"), (WS_SYSMENU, "system menu"),
                       (WS_MINIMIZEBOX, "minimize box"), (WS_MAXIMIZEBOX, "maximize box")):
         assert form["style"] & bit, f"the window has no {what} (style {form['style']:#x})"
     strip, left, right = panels(form)
-    assert place(strip, form) == (0, 0, 686, 57), place(strip, form)
-    assert place(left, form) == (0, 57, 337, 298), place(left, form)
-    assert place(right, form) == (337, 57, 349, 298), place(right, form)
+    assert place(strip, form) == PLACES["Panel1"].box(), place(strip, form)
+    assert place(left, form) == PLACES["Panel2"].box(), place(left, form)
+    assert place(right, form) == PLACES["Panel3"].box(), place(right, form)
     controls = {
-        "Load": ((40, 24, 75, 25), True), "Save": ((128, 24, 75, 25), False),
-        "暗": ((232, 24, 16, 16), True), "亮": ((608, 24, 16, 16), True),
+        "Load": (PLACES["Button1"].box(), True), "Save": (PLACES["Button2"].box(), False),
+        "暗": (PLACES["Label1"].box(), True), "亮": (PLACES["Label2"].box(), True),
     }
     for text, (figures, enabled) in controls.items():
         node = control(strip, text=text)
@@ -48,7 +51,7 @@ def check_figures(s):
     for text in ("Load", "Save"):
         assert control(strip, text=text)["class"].lower() == "button"
     slider = control(strip, cls="msctls_trackbar32")
-    assert place(slider, strip) == (248, 16, 361, 33), place(slider, strip)
+    assert place(slider, strip) == PLACES["TrackBar1"].box(), place(slider, strip)
     assert not slider["enabled"], "the slider starts enabled"
     bar = slider["trackbar"]
     assert (bar["pos"], bar["min"], bar["max"]) == (0, -100, 100), bar
@@ -124,12 +127,12 @@ def maximized(s):
         s.key("x")
     form = wait_for(lambda: (lambda f: f if f and f["style"] & WS_MAXIMIZE else None)(
         s.window("Form1")), what="the window to be maximized")
-    assert size(form["client"])[0] > 686, f"maximized, the client area is {size(form['client'])}"
+    assert size(form["client"])[0] > CLIENT[0], \
+        f"maximized, the client area is {size(form['client'])}"
     strip, left, right = panels(form)
     width, height = size(form["client"])
-    assert place(strip, form) == (0, 0, width, 57), place(strip, form)
-    assert place(left, form) == (0, 57, 337, height - 57), place(left, form)
-    assert place(right, form) == (337, 57, width - 337, height - 57), place(right, form)
+    for node, name in ((strip, "Panel1"), (left, "Panel2"), (right, "Panel3")):
+        assert place(node, form) == PLACES[name].resized(width, height), (name, place(node, form))
 
 
 def scaled(n):
@@ -141,11 +144,14 @@ def at_144_dpi(s):
     form = s.window("Form1")
     assert form["dpi"] == 144, f"the window reads {form['dpi']} DPI"
     width, height = size(form["client"])
-    assert (width, height) == (scaled(686), scaled(355)), f"the client area is {(width, height)}"
+    assert (width, height) == (scaled(CLIENT[0]), scaled(CLIENT[1])), \
+        f"the client area is {(width, height)}"
     strip, left, right = panels(form)
-    assert place(strip, form) == (0, 0, width, scaled(57)), place(strip, form)
-    assert place(left, form) == (0, scaled(57), scaled(337), height - scaled(57)), place(left, form)
-    assert place(right, form)[2] == width - scaled(337), place(right, form)
+    strip_height, left_width = scaled(PLACES["Panel1"].height), scaled(PLACES["Panel2"].width)
+    assert place(strip, form) == (0, 0, width, strip_height), place(strip, form)
+    assert place(left, form) == (0, strip_height, left_width, height - strip_height), \
+        place(left, form)
+    assert place(right, form)[2] == width - left_width, place(right, form)
     label_images(s, strip)
     check_program_icon(s, "Form1", sizes=(scaled(32), scaled(16)))
     # One picture pixel to one device pixel in both views.

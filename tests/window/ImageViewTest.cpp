@@ -2,6 +2,7 @@
 // one device pixel at any screen scale; and when they repaint.
 
 #include "FencedPixels.h"
+#include "Form1Places.h"
 #include "WindowTestMain.h"
 
 #include <QScreen>
@@ -205,8 +206,9 @@ private slots:
                           ? qEnvironmentVariableIntValue("QT_SCALE_FACTOR")
                           : 1;
     QCOMPARE(FormWidget()->windowHandle()->devicePixelRatio(), qreal(Scale));
-    QCOMPARE(FormWidget()->size(), QSize(686, 355));
-    QCOMPARE(FindWidget("Panel2")->grab().size(), QSize(337, 298) * Scale);
+    QCOMPARE(FormWidget()->size(), QSize(DesignedForm().Width, DesignedForm().Height));
+    const TDesignedPlace& Pane = DesignedPlace("Panel2");
+    QCOMPARE(FindWidget("Panel2")->grab().size(), QSize(Pane.Width, Pane.Height) * Scale);
   }
 
   void Centre_data() {

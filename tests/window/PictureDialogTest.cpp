@@ -2,7 +2,7 @@
 #include "BmpBytes.h"
 #include "DialogDriver.h"
 #include "ExtDlgs.h"
-#include "FileDialogWindow.h"
+#include "FileDialogParts.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

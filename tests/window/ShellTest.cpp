@@ -8,8 +8,11 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -189,6 +192,38 @@ private slots:
     });
     QCOMPARE(Word, QStringLiteral("Cannot"));
     QCOMPARE(Dragged, QStringLiteral("Cannot open file /tmp/x."));
+  }
+
+  // A word wider than the screen breaks only where its next letter would not fit, also where
+  // that letter starts a ligature ("ff" in DejaVu Sans), with the text before it shifting where.
+  void ErrorBoxFillsLinesInsideAWord() {
+    QStringList Early;
+    for (int Lead = 0; Lead < 8; ++Lead) {
+      WithBox(QString(Lead, u'x') + QString(700, u'f'), [&](TErrorBox& Box) {
+        auto* View = static_cast<QTextEdit*>(Box.MessageView());
+        const QTextBlock Block = View->document()->firstBlock();
+        const QTextLayout* Layout = Block.layout();
+        const QFontMetricsF Metrics(Layout->font());
+        // The screen's width less what lies beside the text and the caret's column.
+        const int Width =
+            Box.screen()->availableGeometry().width() - (Box.width() - View->width()) - 1;
+        for (int I = 0; I + 1 < Layout->lineCount(); ++I) {
+          const QTextLine Line = Layout->lineAt(I);
+          const QChar Next = Block.text().at(Line.textStart() + Line.textLength());
+          // Qt puts a letter on a line only with room for its ink beyond its advance.
+          const qreal Needs = Line.naturalTextWidth() + Metrics.horizontalAdvance(Next) +
+                              std::max(0.0, -Metrics.rightBearing(Next));
+          if (Needs <= Width)
+            Early << QStringLiteral("%1 x, line %2 before %3: %4 of %5")
+                         .arg(Lead)
+                         .arg(I)
+                         .arg(Line.textStart() + Line.textLength())
+                         .arg(Needs)
+                         .arg(Width);
+        }
+      });
+    }
+    QVERIFY2(Early.isEmpty(), qPrintable(Early.join(QStringLiteral("; "))));
   }
 
   // The box stays inside the screen; only a text taller than the screen scrolls.

@@ -1,6 +1,7 @@
 // The main window as it opens and as it is resized: places, sizes, texts, fonts, tab order and
 // start states of every control, read from the real widgets on a real X server.
 
+#include "Form1Places.h"
 #include "WindowTestMain.h"
 
 #include <QFontInfo>
@@ -13,6 +14,16 @@
 #include <functional>
 
 namespace {
+
+// Name's place in its parent as the table designs it, or once the client area is Client.
+QRect Designed(const char* Name) {
+  const TDesignedPlace& P = DesignedPlace(Name);
+  return QRect(P.Left, P.Top, P.Width, P.Height);
+}
+QRect Resized(const char* Name, QSize Client) {
+  const TDesignedPlace P = ResizedPlace(Name, Client.width(), Client.height());
+  return QRect(P.Left, P.Top, P.Width, P.Height);
+}
 
 TControl* Control(const QString& Name) {
   auto* C = dynamic_cast<TControl*>(Form1->FindComponent(Name.toStdString()));
@@ -49,7 +60,7 @@ private slots:
   void Window() {
     QWidget* W = FormWidget();
     QCOMPARE(W->windowTitle(), QStringLiteral("Form1"));
-    QCOMPARE(W->geometry(), QRect(227, 134, 686, 355));
+    QCOMPARE(W->geometry(), Designed("Form1"));
     QCOMPARE(W->windowState(), Qt::WindowNoState);
     QVERIFY(W->minimumSize() != W->maximumSize());
     QVERIFY(W->autoFillBackground());
@@ -59,10 +70,10 @@ private slots:
     QCOMPARE(W->font().pixelSize(), 12);
     QVERIFY(!W->font().bold() && !W->font().italic() && !W->font().underline() &&
             !W->font().strikeOut());
-    QCOMPARE(Form1->Left.Get(), 227);
-    QCOMPARE(Form1->Top.Get(), 134);
-    QCOMPARE(Form1->ClientWidth.Get(), 686);
-    QCOMPARE(Form1->ClientHeight.Get(), 355);
+    QCOMPARE(Form1->Left.Get(), DesignedForm().Left);
+    QCOMPARE(Form1->Top.Get(), DesignedForm().Top);
+    QCOMPARE(Form1->ClientWidth.Get(), DesignedForm().Width);
+    QCOMPARE(Form1->ClientHeight.Get(), DesignedForm().Height);
     QCOMPARE(Application->MainForm(), static_cast<TForm*>(Form1));
   }
 
@@ -72,16 +83,16 @@ private slots:
     QTest::addColumn<QString>("Text");
     QTest::addColumn<int>("PixelSize");
     QTest::addColumn<bool>("Enabled");
-    QTest::newRow("Panel1") << "Form1" << QRect(0, 0, 686, 57) << "" << 12 << true;
-    QTest::newRow("Label1") << "Panel1" << QRect(232, 24, 16, 16) << "暗" << 16 << true;
-    QTest::newRow("Label2") << "Panel1" << QRect(608, 24, 16, 16) << "亮" << 16 << true;
-    QTest::newRow("Button1") << "Panel1" << QRect(40, 24, 75, 25) << "Load" << 12 << true;
-    QTest::newRow("Button2") << "Panel1" << QRect(128, 24, 75, 25) << "Save" << 12 << false;
-    QTest::newRow("TrackBar1") << "Panel1" << QRect(248, 16, 361, 33) << "" << 12 << false;
-    QTest::newRow("Panel2") << "Form1" << QRect(0, 57, 337, 298) << "" << 12 << true;
-    QTest::newRow("Image1") << "Panel2" << QRect(1, 1, 335, 296) << "" << 12 << true;
-    QTest::newRow("Panel3") << "Form1" << QRect(337, 57, 349, 298) << "" << 12 << true;
-    QTest::newRow("Image2") << "Panel3" << QRect(1, 1, 347, 296) << "" << 12 << true;
+    QTest::newRow("Panel1") << "Form1" << Designed("Panel1") << "" << 12 << true;
+    QTest::newRow("Label1") << "Panel1" << Designed("Label1") << "暗" << 16 << true;
+    QTest::newRow("Label2") << "Panel1" << Designed("Label2") << "亮" << 16 << true;
+    QTest::newRow("Button1") << "Panel1" << Designed("Button1") << "Load" << 12 << true;
+    QTest::newRow("Button2") << "Panel1" << Designed("Button2") << "Save" << 12 << false;
+    QTest::newRow("TrackBar1") << "Panel1" << Designed("TrackBar1") << "" << 12 << false;
+    QTest::newRow("Panel2") << "Form1" << Designed("Panel2") << "" << 12 << true;
+    QTest::newRow("Image1") << "Panel2" << Designed("Image1") << "" << 12 << true;
+    QTest::newRow("Panel3") << "Form1" << Designed("Panel3") << "" << 12 << true;
+    QTest::newRow("Image2") << "Panel3" << Designed("Image2") << "" << 12 << true;
   }
 
   void Controls() {
@@ -243,7 +254,7 @@ private slots:
     QTest::newRow("larger") << QSize(1000, 700);
     QTest::newRow("wider, lower") << QSize(900, 200);
     QTest::newRow("narrower than the strip's controls") << QSize(400, 500);
-    QTest::newRow("as designed") << QSize(686, 355);
+    QTest::newRow("as designed") << QSize(DesignedForm().Width, DesignedForm().Height);
   }
 
   // The strip keeps its height, the left pane its width, the right pane takes the rest, and the
@@ -254,26 +265,16 @@ private slots:
     W->resize(Client);
     // qWaitFor, as Qt 6.8's QTRY_ macros narrow their timeout to int and so trip -Wconversion.
     QVERIFY(QTest::qWaitFor([&] { return W->size() == Client; }));
-    const int CW = Client.width(), CH = Client.height();
-    const QList<std::pair<const char*, QRect>> Expected{
-        {"Panel1", QRect(0, 0, CW, 57)},
-        {"Panel2", QRect(0, 57, 337, CH - 57)},
-        {"Panel3", QRect(337, 57, CW - 337, CH - 57)},
-        {"Image1", QRect(1, 1, 335, CH - 59)},
-        {"Image2", QRect(1, 1, CW - 339, CH - 59)},
-        {"Button1", QRect(40, 24, 75, 25)},
-        {"Button2", QRect(128, 24, 75, 25)},
-        {"TrackBar1", QRect(248, 16, 361, 33)},
-        {"Label1", QRect(232, 24, 16, 16)},
-        {"Label2", QRect(608, 24, 16, 16)},
-    };
-    for (const auto& [Name, Bounds] : Expected) {
-      QCOMPARE(FindWidget(Name)->geometry(), Bounds);
-      TControl* C = Control(QString::fromLatin1(Name));
+    for (const TDesignedPlace& Row : DesignedPlaces) {
+      if (Row.Parent == QStringLiteral("-"))
+        continue;
+      const QRect Bounds = Resized(Row.Name, Client);
+      QCOMPARE(FindWidget(Row.Name)->geometry(), Bounds);
+      TControl* C = Control(QString::fromLatin1(Row.Name));
       QCOMPARE(QRect(C->Left, C->Top, C->Width, C->Height), Bounds);
     }
-    QCOMPARE(Form1->ClientWidth.Get(), CW);
-    QCOMPARE(Form1->ClientHeight.Get(), CH);
+    QCOMPARE(Form1->ClientWidth.Get(), Client.width());
+    QCOMPARE(Form1->ClientHeight.Get(), Client.height());
   }
 };
 

@@ -6,7 +6,7 @@
 #include "ErrorBox.h"
 #include "Forms.h"
 #include "Unit1.h"
-#include "WidgetHandle.h"
+#include "QtWindow.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -3,6 +3,8 @@
 #include "Classes.h"
 #include "Controls.h"
 
+class TNativeTrackBar;
+
 enum TTrackBarOrientation { trHorizontal, trVertical };
 enum TTickMark { tmBottomRight, tmTopLeft, tmBoth };
 enum TTickStyle { tsNone, tsAuto };
@@ -27,9 +29,9 @@ public:
   int GetPageSize() const noexcept { return FPageSize; }
   void SetPageSize(int Value);
   int GetSelStart() const noexcept { return FSelStart; }
-  void SetSelStart(int Value) { FSelStart = Value; }
+  void SetSelStart(int Value);
   int GetSelEnd() const noexcept { return FSelEnd; }
-  void SetSelEnd(int Value) { FSelEnd = Value; }
+  void SetSelEnd(int Value);
   TTickMark GetTickMarks() const noexcept { return FTickMarks; }
   void SetTickMarks(TTickMark Value);
   TTickStyle GetTickStyle() const noexcept { return FTickStyle; }
@@ -57,14 +59,13 @@ public:
   TNotifyEvent OnChange;
 
 private:
-  friend class TTrackBarWidget;
+  friend struct TNativeEvents;
+  TNativeTrackBar& Slider() const noexcept;
+  // The user moved the slider: the position is the platform slider's, told to OnChange.
   void UserScrolled();
   void Changed();
-  // Brings Position inside Min..Max, telling the change, and gives the toolkit's slider it.
+  // Brings Position inside Min..Max, telling the change, and gives the platform's slider it.
   void KeepPositionInRange();
-  // Give the toolkit's slider the range, the position and the ticks.
-  void ApplyRange();
-  void ApplyPosition();
   void ApplyTicks();
 
   int FMin = 0, FMax = 10, FPosition = 0;

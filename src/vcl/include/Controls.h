@@ -16,7 +16,7 @@ struct TRect {
   int Height() const noexcept { return Bottom - Top; }
 };
 
-class TWidgetHandle; // the toolkit's window behind a control, known only inside the component layer
+class TNativeWindow; // the platform's window behind a control, known only inside the component layer
 class TWinControl;
 
 // A visible element of a window: bounds relative to its parent's client area, text, font, states.
@@ -78,31 +78,29 @@ public:
   bool ReadProperty(const TPropertyReader& Reader) override;
 
 protected:
-  // Every concrete control hands over its toolkit window once, from its constructor.
-  void SetHandle(std::unique_ptr<TWidgetHandle> Handle);
+  // Every concrete control hands over its platform window once, from its constructor.
+  void SetNative(std::unique_ptr<TNativeWindow> Window);
+  TNativeWindow& Native() const noexcept { return *FNative; }
   // Takes bounds that the window system gave the control (a user resizing the window).
-  void BoundsFromWidget(int ALeft, int ATop, int AWidth, int AHeight);
-  virtual void ApplyBounds();
+  void BoundsFromNative(int ALeft, int ATop, int AWidth, int AHeight);
   virtual void ApplyVisible();
   virtual void BoundsChanged(bool Resized);
-  virtual void CaptionChanged() {}
+  virtual void CaptionChanged();
   virtual void ColorChanged() {}
   virtual void FontChanged();
 
 private:
   friend class TWinControl;
-  // The component layer's Qt side reaches the widget through the handle; nothing else can.
-  friend class TWidgetHandle;
-  // Keeps new bounds and tells the control; ToWidget also moves its widget there.
-  void StoreBounds(int ALeft, int ATop, int AWidth, int AHeight, bool ToWidget);
-  // Give the toolkit's window the control's parent and enabled state.
-  void ApplyParent();
-  void ApplyEnabled();
+  // The platform's home reaches the window, and tells the control what the user did, through it.
+  friend struct TNativeEvents;
+  // Keeps new bounds and tells the control; ToNative also moves its window there.
+  void StoreBounds(int ALeft, int ATop, int AWidth, int AHeight, bool ToNative);
+  void ApplyBounds();
   bool ReadFontProperty(const TPropertyReader& Reader);
   void OwnFontChanged();
   void TakeParentFont();
 
-  std::unique_ptr<TWidgetHandle> FHandle;
+  std::unique_ptr<TNativeWindow> FNative;
   TWinControl* FParent = nullptr;
   int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
   TAlign FAlign = alNone;
@@ -138,15 +136,15 @@ protected:
   virtual TRect AlignRect() const;
   void BoundsChanged(bool Resized) override;
   void FontChanged() override;
-  // Gives the toolkit the tab order of every windowed control under this one, in one chain.
+  // Gives the platform the tab order of every windowed control under this one.
   void ApplyTabOrder();
-  // The windowed controls under this one that Tab visits, in the order it visits them.
-  void CollectTabChain(std::vector<TWinControl*>& Chain) const;
-  // Paints the control's whole area in its Color, as forms and panels are.
-  void FillBackground();
+  // The windowed controls under this one that Tab stops at, in the order it visits them.
+  std::vector<TWinControl*> TabChain() const;
 
 private:
   friend class TControl;
+  // Every windowed control under this one, each before its children, siblings in tab order.
+  void CollectWindowed(std::vector<TWinControl*>& Windowed) const;
   void InsertControl(TControl* Control);
   void RemoveControl(TControl* Control);
   TWinControl* RootControl();

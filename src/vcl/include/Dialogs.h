@@ -4,9 +4,6 @@
 
 #include <string>
 
-// The dialog while it is on screen; only the component layer looks inside.
-class TFileDialogWindow;
-
 // Asks the user for the name of a file to open; the file need not exist.
 class TOpenDialog : public TComponent {
 public:
@@ -26,8 +23,8 @@ public:
 
 protected:
   virtual bool Saving() const { return false; }
-  // Runs once the dialog is built, before it shows; derived dialogs add their own controls here.
-  virtual void DoShow(TFileDialogWindow& Window);
+  // Whether a pane beside the file list previews the highlighted picture.
+  virtual bool PreviewsPictures() const { return false; }
 };
 
 // Asks for the name of a file to write; an existing file is replaced without asking.

@@ -42,7 +42,6 @@ public:
   bool ReadProperty(const TPropertyReader& Reader) override;
 
 private:
-  friend class TImageWidget;
   void PictureChanged();
   void AdjustSize();
 

@@ -8,7 +8,7 @@ public:
   using TOpenDialog::TOpenDialog;
 
 protected:
-  void DoShow(TFileDialogWindow& Window) override;
+  bool PreviewsPictures() const override { return true; }
 };
 
 // The save dialog with the same preview pane.

@@ -4,6 +4,8 @@
 #include "Controls.h"
 #include "Exception.h"
 
+class TNativeForm;
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,15 +39,13 @@ public:
   void Loaded() override;
 
 protected:
-  void ApplyBounds() override;
   void ApplyVisible() override;
-  void CaptionChanged() override;
   void ColorChanged() override;
 
 private:
-  friend class TFormWidget;
-  void WidgetGeometryChanged();
-  void WidgetClosed();
+  friend struct TNativeEvents;
+  TNativeForm& Window() const noexcept;
+  void Closed();
   void FocusFirstControl();
 
   bool FShown = false;
@@ -89,11 +89,7 @@ public:
 
 private:
   void FormCreated(TForm& Form);
-  void EnsureToolkit();
-  void LoadQtTexts();
 
-  struct TToolkit;
-  std::unique_ptr<TToolkit> FToolkit;
   TForm* FMainForm = nullptr;
   bool FTerminated = false;
 };

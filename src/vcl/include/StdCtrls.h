@@ -7,9 +7,6 @@
 class TLabel : public TControl {
 public:
   explicit TLabel(TComponent* AOwner);
-
-protected:
-  void CaptionChanged() override;
 };
 
 // A push button that runs OnClick when the user clicks it or presses Space, Return or Enter on it.
@@ -22,7 +19,4 @@ public:
   bool ReadProperty(const TPropertyReader& Reader) override;
 
   TNotifyEvent OnClick;
-
-protected:
-  void CaptionChanged() override;
 };

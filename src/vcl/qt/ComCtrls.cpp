@@ -1,7 +1,6 @@
 #include "ComCtrls.h"
 
-#include "Forms.h"
-#include "WidgetHandle.h"
+#include "QtWindow.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -10,6 +9,8 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+
+namespace {
 
 // Turns Qt's slider actions into the track bar's scroll notifications.
 class TTrackBarWidget : public QSlider {
@@ -24,7 +25,7 @@ public:
     if (!isEnabled() || Value == value())
       return;
     setValue(Value);
-    FOwner.UserScrolled();
+    TNativeEvents::Scrolled(FOwner);
   }
 
   // Lets go of a press whose notification failed, so that no repeat runs behind the error box.
@@ -96,10 +97,10 @@ protected:
     // Qt moves the value only after announcing the action, so the notice waits until here.
     if (FActionPending) {
       FActionPending = false;
-      FOwner.UserScrolled();
+      TNativeEvents::Scrolled(FOwner);
     }
     if (EndOfTrack)
-      FOwner.UserScrolled();
+      TNativeEvents::Scrolled(FOwner);
     return Result;
   }
 
@@ -137,75 +138,41 @@ private:
   TTrackBarWidget& FSlider;
 };
 
-TTrackBar::TTrackBar(TComponent* AOwner) : TWinControl(AOwner) {
+class TQtTrackBar : public TQtWindowOf<TNativeTrackBar> {
+public:
+  explicit TQtTrackBar(TTrackBar& Owner) : TQtWindowOf(new TTrackBarWidget(Owner)) {}
+
+  void SetRange(int Min, int Max) override { Slider().setRange(Min, Max); }
+  void SetPosition(int Position) override { Slider().setValue(Position); }
+  int Position() const override { return Slider().value(); }
+  void SetSteps(int Line, int Page) override {
+    Slider().setSingleStep(Line);
+    Slider().setPageStep(Page);
+  }
+  void SetLook(const TTrackBarLook& Look) override {
+    TTrackBarWidget& S = Slider();
+    S.setOrientation(Look.Orientation == trHorizontal ? Qt::Horizontal : Qt::Vertical);
+    // A vertical Windows track bar has its minimum at the top.
+    S.setInvertedAppearance(Look.Orientation == trVertical);
+    S.setTickInterval(Look.Frequency);
+    if (Look.TickStyle == tsNone)
+      S.setTickPosition(QSlider::NoTicks);
+    else if (Look.TickMarks == tmBottomRight)
+      S.setTickPosition(QSlider::TicksBelow);
+    else if (Look.TickMarks == tmTopLeft)
+      S.setTickPosition(QSlider::TicksAbove);
+    else
+      S.setTickPosition(QSlider::TicksBothSides);
+  }
+  void StopTracking() override { Slider().StopTracking(); }
+
+private:
+  TTrackBarWidget& Slider() const { return *static_cast<TTrackBarWidget*>(Widget()); }
+};
+
+} // namespace
+
+std::unique_ptr<TNativeTrackBar> NewNativeTrackBar(TTrackBar& Owner) {
   UseAccessible<TTrackBarWidget, TTrackBarAccessible>();
-  auto* Slider = new TTrackBarWidget(*this);
-  SetHandle(std::make_unique<TWidgetHandle>(Slider));
-  ApplyRange();
-  KeepPositionInRange();
-  Slider->setSingleStep(FLineSize);
-  Slider->setPageStep(FPageSize);
-  ApplyTicks();
-}
-
-static QSlider* SliderOf(const TTrackBar& TrackBar) {
-  return static_cast<QSlider*>(WidgetOf(TrackBar));
-}
-
-void TTrackBar::ApplyRange() {
-  SliderOf(*this)->setRange(FMin, FMax);
-}
-
-void TTrackBar::ApplyPosition() {
-  SliderOf(*this)->setValue(FPosition);
-}
-
-void TTrackBar::SetLineSize(int Value) {
-  FLineSize = Value;
-  SliderOf(*this)->setSingleStep(Value);
-}
-
-void TTrackBar::SetPageSize(int Value) {
-  FPageSize = Value;
-  SliderOf(*this)->setPageStep(Value);
-}
-
-void TTrackBar::SetOrientation(TTrackBarOrientation Value) {
-  FOrientation = Value;
-  SliderOf(*this)->setOrientation(Value == trHorizontal ? Qt::Horizontal : Qt::Vertical);
-  // A vertical Windows track bar has its minimum at the top.
-  SliderOf(*this)->setInvertedAppearance(Value == trVertical);
-}
-
-void TTrackBar::ApplyTicks() {
-  QSlider* Slider = SliderOf(*this);
-  if (FTickStyle == tsNone) {
-    Slider->setTickPosition(QSlider::NoTicks);
-    return;
-  }
-  Slider->setTickInterval(FFrequency);
-  switch (FTickMarks) {
-  case tmBottomRight:
-    Slider->setTickPosition(QSlider::TicksBelow);
-    break;
-  case tmTopLeft:
-    Slider->setTickPosition(QSlider::TicksAbove);
-    break;
-  case tmBoth:
-    Slider->setTickPosition(QSlider::TicksBothSides);
-    break;
-  }
-}
-
-void TTrackBar::UserScrolled() {
-  FPosition = SliderOf(*this)->value();
-  const TNotifyEvent Event = OnChange;
-  if (!Event)
-    return;
-  try {
-    Event(this);
-  } catch (...) {
-    static_cast<TTrackBarWidget*>(SliderOf(*this))->StopTracking();
-    Application->HandleException(this);
-  }
+  return std::make_unique<TQtTrackBar>(Owner);
 }

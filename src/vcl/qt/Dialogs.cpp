@@ -1,9 +1,5 @@
-#include "Dialogs.h"
-
-#include "Controls.h"
-#include "FileDialogWindow.h"
-#include "FileName.h"
-#include "WidgetHandle.h"
+#include "FileDialogParts.h"
+#include "QtWindow.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -39,14 +35,6 @@ QStringList QtNameFilters(const std::string& Filter) {
                                               : Description + QLatin1Char(' ') + Shown);
   }
   return Result;
-}
-
-// The window of the control that owns the dialog, so the dialog opens over it.
-QWidget* OwnerWindow(const TComponent* Owner) {
-  for (; Owner; Owner = Owner->Owner())
-    if (auto* Control = dynamic_cast<const TControl*>(Owner))
-      return WidgetOf(*Control)->window();
-  return QApplication::activeWindow();
 }
 
 // Makes the name in the field the one the dialog confirms: what the person typed, or the file
@@ -287,39 +275,32 @@ TFileDialogParts FindFileDialogParts(const QFileDialog& Dialog) {
   return Parts;
 }
 
-bool TOpenDialog::Execute() {
-  TNameDialog Dialog(OwnerWindow(Owner()), QString::fromStdString(Title));
+std::optional<std::string>
+Native::RunFileDialog(TNativeWindow* Owner, const TFileDialogRequest& Request) {
+  TNameDialog Dialog(Owner ? WidgetOf(*Owner)->window() : QApplication::activeWindow(),
+                     QString::fromStdString(Request.Title));
   // Qt's own dialog runs alike on every desktop, and under a bare X server.
   Dialog.setOption(QFileDialog::DontUseNativeDialog);
   // A typed name of a missing file is confirmed too; reading it then reports the failure.
   Dialog.setFileMode(QFileDialog::AnyFile);
-  if (Saving()) {
+  if (Request.Saving) {
     Dialog.setAcceptMode(QFileDialog::AcceptSave);
     Dialog.setOption(QFileDialog::DontConfirmOverwrite);
   } else {
     Dialog.setAcceptMode(QFileDialog::AcceptOpen);
     Dialog.setLabelText(QFileDialog::Accept, QFileDialog::tr("&Open"));
   }
-  const QStringList Filters = QtNameFilters(Filter);
+  const QStringList Filters = QtNameFilters(Request.Filter);
   if (!Filters.isEmpty())
     Dialog.setNameFilters(Filters);
-  Dialog.setDefaultSuffix(QString::fromStdString(DefaultExt));
-  if (!FileName.empty())
-    Dialog.selectFile(QFile::decodeName(FileName.c_str()));
+  Dialog.setDefaultSuffix(QString::fromStdString(Request.DefaultExt));
+  if (!Request.FileName.empty())
+    Dialog.selectFile(QFile::decodeName(Request.FileName.c_str()));
 
-  TFileDialogWindow Window(Dialog);
-  DoShow(Window);
+  if (Request.PreviewPictures)
+    AddPreviewPane(Dialog);
   Dialog.Attach();
-  const int Result = Dialog.exec();
-  ReturnFocus(Dialog.parentWidget());
-  if (Result != QDialog::Accepted)
-    return false;
-  const QString Confirmed = Dialog.Confirmed();
-  if (Confirmed.isEmpty())
-    return false;
-  FileName = QFile::encodeName(Confirmed).toStdString();
-  // Names are matched as the platform's file system does, without regard to the extension's case,
-  // so that Load and Save of one typed name reach one file.
-  FileName = MatchExtensionCase(FileName, DefaultExt);
-  return true;
+  if (Dialog.exec() != QDialog::Accepted)
+    return std::nullopt;
+  return QFile::encodeName(Dialog.Confirmed()).toStdString();
 }

@@ -9,6 +9,7 @@
 class QDialogButtonBox;
 class QLabel;
 class QLayout;
+class TMessageLayout;
 class TMessageText;
 
 // A modal box with the error icon, the message and one OK button. The box is as wide as the
@@ -31,5 +32,6 @@ private:
 
   QLabel* FIcon;
   TMessageText* FText;
+  TMessageLayout* FLayout;
   QDialogButtonBox* FButtons;
 };

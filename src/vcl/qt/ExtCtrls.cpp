@@ -1,7 +1,7 @@
 #include "ExtCtrls.h"
 
 #include "BitmapPainter.h"
-#include "WidgetHandle.h"
+#include "QtWindow.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -23,20 +23,9 @@ protected:
   }
 };
 
-} // namespace
-
-TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner) {
-  SetHandle(std::make_unique<TWidgetHandle>(new TPanelWidget));
-  ColorChanged();
-}
-
-void TPanel::ColorChanged() {
-  FillBackground();
-}
-
 class TImageWidget : public QWidget {
 public:
-  explicit TImageWidget(TImage& Owner) : FOwner(Owner) {}
+  explicit TImageWidget(const TImage& Owner) : FOwner(Owner) {}
 
 protected:
   void paintEvent(QPaintEvent* Event) override {
@@ -46,25 +35,16 @@ protected:
   }
 
 private:
-  TImage& FOwner;
+  const TImage& FOwner;
 };
 
-TImage::TImage(TComponent* AOwner)
-    : TControl(AOwner), FPicture(std::make_unique<TPicture>()), Picture(FPicture.get()) {
+} // namespace
+
+std::unique_ptr<TNativeWindow> NewNativePanel() {
+  return std::make_unique<TQtWindow>(new TPanelWidget);
+}
+
+std::unique_ptr<TNativeWindow> NewNativeImage(TImage& Owner) {
   UseAccessible<TImageWidget, TAccessibleAs<QAccessible::Graphic>>();
-  SetHandle(std::make_unique<TWidgetHandle>(new TImageWidget(*this)));
-  FPicture->OnChange = [this] { PictureChanged(); };
-}
-
-void TImage::PictureChanged() {
-  AdjustSize();
-  // Painting waits for the event loop, so that a handler's later changes to the rows show too.
-  WidgetOf(*this)->update();
-}
-
-void TImage::SetCenter(bool Value) {
-  if (FCenter == Value)
-    return;
-  FCenter = Value;
-  WidgetOf(*this)->update();
+  return std::make_unique<TQtWindow>(new TImageWidget(Owner));
 }

@@ -1,10 +1,8 @@
-#include "ExtDlgs.h"
-
 #include "BitmapPainter.h"
-#include "FileDialogWindow.h"
+#include "FileDialogParts.h"
 #include "Picture.h"
-#include "PreviewWindow.h"
-#include "WidgetHandle.h"
+#include "PicturePreview.h"
+#include "QtWindow.h"
 
 #include <QDialog>
 #include <QFile>
@@ -35,21 +33,12 @@ QPixmap Rendered(const TBitmap& Bitmap, QSize Size) {
   return Pixmap;
 }
 
-// A framed landscape with a sun, drawn here so the button looks the same on every desktop.
 QIcon PictureGlyph() {
-  QPixmap Glyph(16, 16);
-  Glyph.fill(Qt::transparent);
-  QPainter P(&Glyph);
-  P.setPen(QColor(64, 64, 64));
-  P.setBrush(QColor(200, 230, 255));
-  P.drawRect(1, 2, 13, 11);
-  P.setPen(Qt::NoPen);
-  P.setBrush(QColor(250, 200, 0));
-  P.drawEllipse(9, 4, 3, 3);
-  P.setBrush(QColor(40, 140, 40));
-  const QPoint Hill[] = {{2, 13}, {6, 7}, {9, 10}, {11, 8}, {14, 13}};
-  P.drawPolygon(Hill, 5);
-  return QIcon(Glyph);
+  QImage Glyph(PictureGlyphSize, PictureGlyphSize, QImage::Format_ARGB32);
+  for (int Y = 0; Y < PictureGlyphSize; ++Y)
+    for (int X = 0; X < PictureGlyphSize; ++X)
+      Glyph.setPixel(X, Y, PictureGlyphPixel(X, Y));
+  return QIcon(QPixmap::fromImage(Glyph));
 }
 
 // Shows a picture scaled down to fit, never up, or its caption when it holds none.
@@ -121,7 +110,7 @@ private:
 void ShowPreviewWindow(QWidget* Parent, const QString& Path) {
   QDialog Window(Parent);
   Window.setObjectName(QStringLiteral("PreviewWindow"));
-  Window.setWindowTitle(QStringLiteral("Preview"));
+  Window.setWindowTitle(QString::fromUtf8(PreviewCaption));
   auto* Layout = new QVBoxLayout(&Window);
   Layout->setContentsMargins(0, 0, 0, 0);
   auto* Scroll = new QScrollArea(&Window);
@@ -131,7 +120,8 @@ void ShowPreviewWindow(QWidget* Parent, const QString& Path) {
   QScreen* Screen = Parent ? Parent->screen() : QGuiApplication::primaryScreen();
   const QRect Area = Screen->availableGeometry();
   const int Frame = 2 * Scroll->frameWidth() + 2;
-  const QSize Room = Area.size() * 3 / 4 - QSize(Frame, Frame);
+  const TThumbnailSize Most = PreviewWindowRoom(Area.width(), Area.height());
+  const QSize Room = QSize(Most.Width, Most.Height) - QSize(Frame, Frame);
   TBmpThumbnail Picture;
   try {
     Picture =
@@ -145,7 +135,7 @@ void ShowPreviewWindow(QWidget* Parent, const QString& Path) {
   Scroll->setWidget(new TBitmapView(Scroll, Bitmap));
   const QSize Wanted(std::max(Bitmap.Width() + Frame, PreviewWindowMinWidth),
                      std::max(Bitmap.Height() + Frame, PreviewWindowMinHeight));
-  Window.resize(Wanted.boundedTo(Area.size() * 3 / 4));
+  Window.resize(Wanted.boundedTo(QSize(Most.Width, Most.Height)));
   Window.move(Area.center() - QPoint(Window.width() / 2, Window.height() / 2));
   Window.exec();
   ReturnFocus(Parent);
@@ -156,16 +146,16 @@ class TPreviewPane : public QWidget {
 public:
   explicit TPreviewPane(QWidget* Parent) : QWidget(Parent) {
     setObjectName(QStringLiteral("PreviewPane"));
-    setAccessibleName(QStringLiteral("Picture preview"));
+    setAccessibleName(QString::fromUtf8(PicturePaneName));
     FLabel = new QLabel(this);
     FLabel->setObjectName(QStringLiteral("PictureLabel"));
     FButton = new QToolButton(this);
     FButton->setObjectName(QStringLiteral("PreviewButton"));
     FButton->setIcon(PictureGlyph());
-    FButton->setToolTip(QStringLiteral("Preview"));
-    FButton->setAccessibleName(QStringLiteral("Preview"));
-    FBox = new TPictureBox(this, FPicture.Bitmap());
-    FBox->OnResize = [this] { ReadThumbnail(); };
+    FButton->setToolTip(QString::fromUtf8(PreviewCaption));
+    FButton->setAccessibleName(QString::fromUtf8(PreviewCaption));
+    FBox = new TPictureBox(this, FPreview.Thumbnail());
+    FBox->OnResize = [this] { FPreview.Fit(FBox->Room().width(), FBox->Room().height()); };
 
     auto* Top = new QHBoxLayout;
     Top->addWidget(FLabel, 1);
@@ -175,67 +165,28 @@ public:
     Layout->addLayout(Top);
     Layout->addWidget(FBox, 1);
 
-    QObject::connect(FButton, &QToolButton::clicked, this,
-                     [this] { ShowPreviewWindow(window(), FPath); });
-    ShowNone();
+    QObject::connect(FButton, &QToolButton::clicked, this, [this] {
+      ShowPreviewWindow(window(), QFile::decodeName(FPreview.Path().c_str()));
+    });
+    Show();
   }
-  // The box draws FPicture, so it must go before FPicture does, not later with the children.
+  // The box draws the thumbnail, so it must go before FPreview does, not later with the children.
   ~TPreviewPane() override { delete FBox; }
 
   void SelectionMoved(const QString& Path) {
-    if (Path == FPath)
-      return;
-    FPath = Path;
-    if (!QFileInfo(Path).isFile()) {
-      ShowNone();
-      return;
-    }
-    FPicture.Bitmap().Clear();
-    if (!ReadThumbnail()) {
-      ShowNone();
-      return;
-    }
-    FLabel->setText(QString::asprintf(" (%dx%d)", FSize.width(), FSize.height()));
-    FBox->Refresh(QString());
-    FButton->setEnabled(true);
+    if (FPreview.Select(QFile::encodeName(Path).toStdString(), FBox->Room().width(),
+                        FBox->Room().height()))
+      Show();
   }
 
 private:
-  // Reads the selected file at the room the box has, unless the picture already fills it; false
-  // when the file shows nothing. Only the thumbnail is held, never the picture.
-  bool ReadThumbnail() {
-    const TBitmap& Shown = FPicture.Bitmap();
-    const QSize Room = FBox->Room();
-    if (!Shown.Empty()) {
-      const TThumbnailSize Wanted =
-          ThumbnailSize(FSize.width(), FSize.height(), Room.width(), Room.height());
-      if (Wanted.Width == Shown.Width() && Wanted.Height == Shown.Height())
-        return true;
-    }
-    try {
-      TBmpThumbnail Read =
-          LoadPictureThumbnail(QFile::encodeName(FPath).toStdString(), Room.width(), Room.height());
-      if (Read.Bitmap.Empty())
-        return false;
-      FPicture.Bitmap() = std::move(Read.Bitmap);
-      FSize = QSize(Read.Width, Read.Height);
-      return true;
-    } catch (...) {
-      // Whatever this file is, the dialog goes on; the pane just shows nothing.
-      return false;
-    }
+  void Show() {
+    FLabel->setText(QString::fromStdString(FPreview.Label()));
+    FBox->Refresh(QString::fromUtf8(PictureBoxNone));
+    FButton->setEnabled(FPreview.Shows());
   }
 
-  void ShowNone() {
-    FPicture.Bitmap().Clear();
-    FLabel->setText(QStringLiteral("Picture:"));
-    FBox->Refresh(QStringLiteral("(None)"));
-    FButton->setEnabled(false);
-  }
-
-  TPicture FPicture; // the thumbnail
-  QSize FSize;       // of the picture in the file
-  QString FPath;
+  TPicturePreview FPreview;
   QLabel* FLabel;
   QToolButton* FButton;
   TPictureBox* FBox;
@@ -243,8 +194,7 @@ private:
 
 } // namespace
 
-void TOpenPictureDialog::DoShow(TFileDialogWindow& Window) {
-  QFileDialog& Dialog = Window.Dialog;
+void AddPreviewPane(QFileDialog& Dialog) {
   auto* Grid = qobject_cast<QGridLayout*>(Dialog.layout());
   if (!Grid)
     return;

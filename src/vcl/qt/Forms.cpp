@@ -2,7 +2,7 @@
 
 #include "BusyCursor.h"
 #include "ErrorBox.h"
-#include "WidgetHandle.h"
+#include "QtWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,10 +12,12 @@
 #include <QSettings>
 #include <QTranslator>
 
-#include <exception>
 #include <filesystem>
 #include <system_error>
 
+namespace {
+
+// Tells the form where the window system put the window, and that it closed.
 class TFormWidget : public QWidget {
 public:
   explicit TFormWidget(TForm& Owner) : FOwner(Owner) {}
@@ -23,80 +25,42 @@ public:
 protected:
   void resizeEvent(QResizeEvent* Event) override {
     QWidget::resizeEvent(Event);
-    FOwner.WidgetGeometryChanged();
+    Moved();
   }
   void moveEvent(QMoveEvent* Event) override {
     QWidget::moveEvent(Event);
-    FOwner.WidgetGeometryChanged();
+    Moved();
   }
   void closeEvent(QCloseEvent* Event) override {
     QWidget::closeEvent(Event);
     if (Event->isAccepted())
-      FOwner.WidgetClosed();
+      TNativeEvents::FormClosed(FOwner);
   }
 
 private:
+  void Moved() { TNativeEvents::FormMoved(FOwner, x(), y(), width(), height()); }
+
   TForm& FOwner;
 };
 
-TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
-  // A window, a frame named by its caption, to a screen reader.
-  UseAccessible<TFormWidget, TAccessibleAs<QAccessible::Window>>();
-  SetHandle(std::make_unique<TWidgetHandle>(new TFormWidget(*this)));
-  SetVisible(false);
-  ColorChanged();
-}
+class TQtForm : public TQtWindowOf<TNativeForm> {
+public:
+  explicit TQtForm(TForm& Owner) : TQtWindowOf(new TFormWidget(Owner)) {}
 
-void TForm::ApplyBounds() {
-  // Left and Top place the frame, as the window manager draws it; the size is the client area's.
-  QWidget* W = WidgetOf(*this);
-  W->move(GetLeft(), GetTop());
-  W->resize(GetWidth(), GetHeight());
-}
-
-void TForm::ApplyVisible() {
-  WidgetOf(*this)->setVisible(GetVisible());
-}
-
-void TForm::CaptionChanged() {
-  WidgetOf(*this)->setWindowTitle(QString::fromStdString(GetCaption()));
-}
-
-void TForm::ColorChanged() {
-  FillBackground();
-}
-
-void TForm::WidgetGeometryChanged() {
-  const QWidget* W = WidgetOf(*this);
-  BoundsFromWidget(W->x(), W->y(), W->width(), W->height());
-}
-
-void TForm::Show() {
-  SetVisible(true);
-  if (!FShown) {
-    FShown = true;
-    FocusFirstControl();
+  void SetBounds(int Left, int Top, int Width, int Height) override {
+    // Left and Top place the frame, as the window manager draws it; the size is the client area's.
+    Widget()->move(Left, Top);
+    Widget()->resize(Width, Height);
   }
-  QWidget* W = WidgetOf(*this);
-  W->raise();
-  W->activateWindow();
-}
-
-void TForm::Close() {
-  WidgetOf(*this)->close();
-}
-
-void TForm::FocusFirstControl() {
-  std::vector<TWinControl*> Chain;
-  CollectTabChain(Chain);
-  for (TWinControl* C : Chain)
-    if (WidgetOf(*C)->isEnabled()) {
-      WidgetOf(*C)->setFocus(Qt::TabFocusReason);
-      return;
-    }
-}
-
-namespace {
+  void SetText(const std::string& Utf8) override {
+    Widget()->setWindowTitle(QString::fromStdString(Utf8));
+  }
+  void Activate(bool) override {
+    Widget()->raise();
+    Widget()->activateWindow();
+  }
+  void Close() override { Widget()->close(); }
+};
 
 bool IsCloseKey(const QEvent* Event) {
   if (Event->type() != QEvent::KeyPress)
@@ -149,47 +113,60 @@ void PreferXOverWayland() {
     qputenv("QT_QPA_PLATFORM", "xcb;wayland");
 }
 
-std::string ProgramPath() {
+// Qt's own texts (the file dialogs' labels and buttons, OK) in the desktop's language; the
+// program's own texts are never translated.
+std::unique_ptr<QTranslator> QtTexts() {
+  auto Texts = std::make_unique<QTranslator>();
+  if (Texts->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+      QCoreApplication::installTranslator(Texts.get()))
+    return Texts;
+  return nullptr;
+}
+
+// What the toolkit needs while it runs.
+struct TToolkit {
+  std::string ProgramName;
+  int Argc = 1;
+  char* Argv[2] = {nullptr, nullptr};
+  std::unique_ptr<QApplication> Qt;
+  std::unique_ptr<QTranslator> Texts;
+  std::unique_ptr<TBusyCursor> Busy;
+};
+
+// Never destroyed: the application object, whose own end stops the toolkit, may outlive this file.
+TToolkit& Toolkit = *new TToolkit;
+
+} // namespace
+
+std::unique_ptr<TNativeForm> NewNativeForm(TForm& Owner) {
+  // A window, a frame named by its caption, to a screen reader.
+  UseAccessible<TFormWidget, TAccessibleAs<QAccessible::Window>>();
+  return std::make_unique<TQtForm>(Owner);
+}
+
+std::string Native::ProgramPath() {
   std::error_code Error;
   const std::filesystem::path Path = std::filesystem::read_symlink("/proc/self/exe", Error);
   return Error ? std::string() : Path.string();
 }
 
-TApplication TheApplication;
-
-} // namespace
-
-TApplication* Application = &TheApplication;
-
-struct TApplication::TToolkit {
-  std::string ProgramName;
-  int Argc = 1;
-  char* Argv[2] = {nullptr, nullptr};
-  std::unique_ptr<QApplication> Qt;
-  std::unique_ptr<QTranslator> QtTexts;
-  std::unique_ptr<TBusyCursor> Busy;
-};
-
-TApplication::TApplication()
-    : TComponent(nullptr), Title(ProgramTitle(ProgramPath())),
-      FToolkit(std::make_unique<TToolkit>()) {}
-
-TApplication::~TApplication() {
-  Finalize();
+std::string Native::LowerCase(const std::string& Utf8) {
+  return QString::fromStdString(Utf8).toLower().toStdString();
 }
 
-void TApplication::EnsureToolkit() {
+void Native::Start() {
   if (!QCoreApplication::instance()) {
     const std::string Path = ProgramPath();
-    FToolkit->ProgramName = Path.substr(Path.find_last_of('/') + 1);
-    if (FToolkit->ProgramName.empty())
-      FToolkit->ProgramName = "program";
-    FToolkit->Argv[0] = FToolkit->ProgramName.data();
+    Toolkit.ProgramName = Path.substr(Path.find_last_of('/') + 1);
+    if (Toolkit.ProgramName.empty())
+      Toolkit.ProgramName = "program";
+    Toolkit.Argv[0] = Toolkit.ProgramName.data();
     PreferXOverWayland();
-    FToolkit->Qt = std::make_unique<TQtApplication>(FToolkit->Argc, FToolkit->Argv);
-    QGuiApplication::setDesktopFileName(QString::fromStdString(FToolkit->ProgramName));
-    LoadQtTexts();
-    FToolkit->Busy = TBusyCursor::ForThisDisplay();
+    Toolkit.Qt = std::make_unique<TQtApplication>(Toolkit.Argc, Toolkit.Argv);
+    QGuiApplication::setDesktopFileName(QString::fromStdString(Toolkit.ProgramName));
+    Toolkit.Texts = QtTexts();
+    Toolkit.Busy = TBusyCursor::ForThisDisplay();
   }
   // The main form's closing ends the loop, not the last window's.
   QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -200,60 +177,24 @@ void TApplication::EnsureToolkit() {
   SubstituteWindowsFaces();
 }
 
-void TApplication::LoadQtTexts() {
-  // Qt's own texts (the file dialogs' labels and buttons, OK) in the desktop's language; the
-  // program's own texts are never translated.
-  auto Texts = std::make_unique<QTranslator>();
-  if (Texts->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
-      QCoreApplication::installTranslator(Texts.get()))
-    FToolkit->QtTexts = std::move(Texts);
+void Native::RunEventLoop() {
+  QCoreApplication::exec();
 }
 
-void TApplication::Initialize() {
-  EnsureToolkit();
-}
-
-void TApplication::Run() {
-  EnsureToolkit();
-  if (FMainForm && !FTerminated) {
-    FMainForm->Show();
-    QCoreApplication::exec();
-  }
-  Finalize();
-}
-
-void TApplication::Finalize() {
-  DestroyComponents();
-  FMainForm = nullptr;
-  FToolkit->Busy.reset();
-  FToolkit->QtTexts.reset();
-  FToolkit->Qt.reset();
-}
-
-void TApplication::Terminate() {
-  FTerminated = true;
+void Native::Quit() {
   QCoreApplication::quit();
 }
 
-void TApplication::ShowException(const Exception& E) {
-  EnsureToolkit();
-  QWidget* Parent = nullptr;
-  if (FMainForm && WidgetOf(*FMainForm)->isVisible())
-    Parent = WidgetOf(*FMainForm);
-  TErrorBox Box(QString::fromStdString(Title), QString::fromStdString(ErrorBoxText(E.Message())),
-                Parent);
-  Box.setWindowModality(Qt::ApplicationModal);
-  Box.exec();
-  ReturnFocus(Parent);
+void Native::Stop() {
+  Toolkit.Busy.reset();
+  Toolkit.Texts.reset();
+  Toolkit.Qt.reset();
 }
 
-std::string ProgramTitle(const std::string& ProgramPath) {
-  std::string Name = ProgramPath.substr(ProgramPath.find_last_of('/') + 1);
-  Name = Name.substr(0, Name.find('.'));
-  const QString Text = QString::fromStdString(Name);
-  if (Text.isEmpty())
-    return {};
-  const int First = Text.at(0).isHighSurrogate() && Text.size() > 1 ? 2 : 1;
-  return (Text.left(First) + Text.mid(First).toLower()).toStdString();
+void Native::ShowErrorBox(TNativeWindow* Owner, const std::string& Title,
+                          const std::string& Text) {
+  TErrorBox Box(QString::fromStdString(Title), QString::fromStdString(Text),
+                Owner ? WidgetOf(*Owner)->window() : nullptr);
+  Box.setWindowModality(Qt::ApplicationModal);
+  Box.exec();
 }

@@ -1,23 +1,24 @@
 #include "StdCtrls.h"
 
-#include "WidgetHandle.h"
+#include "QtWindow.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
-TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {
-  auto* Label = new QLabel;
-  Label->setTextFormat(Qt::PlainText);
-  Label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  SetHandle(std::make_unique<TWidgetHandle>(Label));
-}
-
-void TLabel::CaptionChanged() {
-  static_cast<QLabel*>(WidgetOf(*this))->setText(QString::fromStdString(GetCaption()));
-}
-
 namespace {
+
+class TQtLabel : public TQtWindow {
+public:
+  TQtLabel() : TQtWindow(new QLabel) {
+    Label().setTextFormat(Qt::PlainText);
+    Label().setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  }
+  void SetText(const std::string& Utf8) override { Label().setText(QString::fromStdString(Utf8)); }
+
+private:
+  QLabel& Label() const { return *static_cast<QLabel*>(Widget()); }
+};
 
 // Enter and Return press a focused push button, as on the desktops, not only in dialogs.
 class TPushButton : public QPushButton {
@@ -32,14 +33,26 @@ protected:
   }
 };
 
+class TQtButton : public TQtWindow {
+public:
+  explicit TQtButton(TButton& Owner) : TQtWindow(new TPushButton) {
+    QObject::connect(&Button(), &QPushButton::clicked, &Button(),
+                     [&Owner] { TNativeEvents::Clicked(Owner); });
+  }
+  void SetText(const std::string& Utf8) override {
+    Button().setText(QString::fromStdString(Utf8));
+  }
+
+private:
+  QPushButton& Button() const { return *static_cast<QPushButton*>(Widget()); }
+};
+
 } // namespace
 
-TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
-  auto* Button = new TPushButton;
-  QObject::connect(Button, &QPushButton::clicked, Button, [this] { CallEvent(OnClick, this); });
-  SetHandle(std::make_unique<TWidgetHandle>(Button));
+std::unique_ptr<TNativeWindow> NewNativeLabel() {
+  return std::make_unique<TQtLabel>();
 }
 
-void TButton::CaptionChanged() {
-  static_cast<QPushButton*>(WidgetOf(*this))->setText(QString::fromStdString(GetCaption()));
+std::unique_ptr<TNativeWindow> NewNativeButton(TButton& Owner) {
+  return std::make_unique<TQtButton>(Owner);
 }

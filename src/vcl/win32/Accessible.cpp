@@ -1,6 +1,6 @@
 #include "Accessible.h"
 
-#include "WidgetHandle.h"
+#include "WindowHandle.h"
 
 #include <commctrl.h>
 #include <oleacc.h>
@@ -174,7 +174,7 @@ constexpr UINT_PTR SubclassId = 1;
 LRESULT CALLBACK AnswerAccessible(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam, UINT_PTR,
                                   DWORD_PTR Data) {
   if (Msg == WM_GETOBJECT && LONG(LParam) == OBJID_CLIENT) {
-    const auto* Handle = reinterpret_cast<const TWidgetHandle*>(Data);
+    const auto* Handle = reinterpret_cast<const TWindowHandle*>(Data);
     const TOleacc& Msaa = Oleacc();
     IAccessible* Standard = nullptr;
     if (Msaa.CreateStd && Msaa.Lresult &&
@@ -194,7 +194,7 @@ LRESULT CALLBACK AnswerAccessible(HWND Window, UINT Msg, WPARAM WParam, LPARAM L
 
 } // namespace
 
-void UseAccessibleTexts(TWidgetHandle& Handle) {
+void UseAccessibleTexts(TWindowHandle& Handle) {
   // Setting it again replaces the same subclass, so it is there once.
   SetWindowSubclass(Handle.Window(), &AnswerAccessible, SubclassId,
                     reinterpret_cast<DWORD_PTR>(&Handle));

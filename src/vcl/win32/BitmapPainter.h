@@ -4,7 +4,7 @@
 
 #include "Bitmap.h"
 // Windows' headers come after the layer's, whose names they would otherwise take as macros.
-#include "WidgetHandle.h"
+#include "WindowHandle.h"
 
 // Draws Bitmap one picture pixel to one device pixel at Origin (Dc's pixels), clipped to Clip.
 // Only the rows and columns inside Clip are read: the visible rows of a 24-bit picture stored as

@@ -1,20 +1,20 @@
 #include "ExtCtrls.h"
 
 #include "BitmapPainter.h"
-#include "WidgetHandle.h"
+#include "WindowHandle.h"
 
 namespace {
 
-class TPanelWidget : public TWidgetHandle {
+class TWin32Panel : public TWin32Window {
 public:
-  TPanelWidget()
-      : TWidgetHandle(PanelClass, WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
-                      WS_EX_CONTROLPARENT) {}
+  TWin32Panel()
+      : TWin32Window(PanelClass, WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+                     WS_EX_CONTROLPARENT) {}
 
 protected:
   LRESULT Message(UINT Msg, WPARAM WParam, LPARAM LParam) override {
     if (Msg != WM_PAINT)
-      return TWidgetHandle::Message(Msg, WParam, LParam);
+      return TWin32Window::Message(Msg, WParam, LParam);
     // The raised bevel, one pixel wide: highlight along the top and left, shadow along the rest.
     PAINTSTRUCT Paint;
     HDC Dc = BeginPaint(Window(), &Paint);
@@ -26,21 +26,10 @@ protected:
   }
 };
 
-} // namespace
-
-TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner) {
-  SetHandle(std::make_unique<TPanelWidget>());
-  ColorChanged();
-}
-
-void TPanel::ColorChanged() {
-  FillBackground();
-}
-
-class TImageWidget : public TWidgetHandle {
+class TWin32Image : public TWin32Window {
 public:
-  explicit TImageWidget(TImage& Owner)
-      : TWidgetHandle(ImageClass, WS_CHILD | WS_CLIPSIBLINGS), FOwner(Owner) {}
+  explicit TWin32Image(const TImage& Owner)
+      : TWin32Window(ImageClass, WS_CHILD | WS_CLIPSIBLINGS), FOwner(Owner) {}
 
 protected:
   LRESULT Message(UINT Msg, WPARAM WParam, LPARAM LParam) override {
@@ -64,29 +53,20 @@ protected:
       return 0;
     }
     default:
-      return TWidgetHandle::Message(Msg, WParam, LParam);
+      return TWin32Window::Message(Msg, WParam, LParam);
     }
   }
 
 private:
-  TImage& FOwner;
+  const TImage& FOwner;
 };
 
-TImage::TImage(TComponent* AOwner)
-    : TControl(AOwner), FPicture(std::make_unique<TPicture>()), Picture(FPicture.get()) {
-  SetHandle(std::make_unique<TImageWidget>(*this));
-  FPicture->OnChange = [this] { PictureChanged(); };
+} // namespace
+
+std::unique_ptr<TNativeWindow> NewNativePanel() {
+  return std::make_unique<TWin32Panel>();
 }
 
-void TImage::PictureChanged() {
-  AdjustSize();
-  // Painting waits for the event loop, so that a handler's later changes to the rows show too.
-  InvalidateRect(WindowOf(*this), nullptr, FALSE);
-}
-
-void TImage::SetCenter(bool Value) {
-  if (FCenter == Value)
-    return;
-  FCenter = Value;
-  InvalidateRect(WindowOf(*this), nullptr, FALSE);
+std::unique_ptr<TNativeWindow> NewNativeImage(TImage& Owner) {
+  return std::make_unique<TWin32Image>(Owner);
 }

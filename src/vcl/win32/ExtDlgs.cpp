@@ -1,12 +1,10 @@
-#include "ExtDlgs.h"
-
 #include "BitmapPainter.h"
-#include "FileDialogWindow.h"
+#include "PreviewPane.h"
 #include "Picture.h"
-#include "PreviewWindow.h"
+#include "PicturePreview.h"
 #include "ProgramIcon.h"
 #include "WideText.h"
-#include "WidgetHandle.h"
+#include "WindowHandle.h"
 
 #include <commctrl.h>
 #include <dlgs.h>
@@ -77,41 +75,38 @@ private:
   std::vector<std::uint8_t> FBytes;
 };
 
-// The picture glyph: a framed landscape with a sun, drawn here so it looks the same everywhere.
+// The picture glyph, its clear pixels masked out and the rest drawn with their alpha.
 HICON PictureGlyph() {
-  constexpr int Size = 16;
-  HDC Screen = GetDC(nullptr);
-  HDC Dc = CreateCompatibleDC(Screen);
-  HBITMAP Colour = CreateCompatibleBitmap(Screen, Size, Size);
-  HBITMAP Mask = CreateBitmap(Size, Size, 1, 1, nullptr);
-  ReleaseDC(nullptr, Screen);
-  HGDIOBJ Old = SelectObject(Dc, Mask);
-  PatBlt(Dc, 0, 0, Size, Size, WHITENESS);
-  const RECT Frame{1, 2, 15, 14};
-  FillRect(Dc, &Frame, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  SelectObject(Dc, Colour);
-  PatBlt(Dc, 0, 0, Size, Size, BLACKNESS);
-  HBRUSH Sky = CreateSolidBrush(RGB(200, 230, 255)), Sun = CreateSolidBrush(RGB(250, 200, 0));
-  HBRUSH Hill = CreateSolidBrush(RGB(40, 140, 40));
-  HPEN Edge = CreatePen(PS_SOLID, 1, RGB(64, 64, 64));
-  SelectObject(Dc, Edge);
-  SelectObject(Dc, Sky);
-  Rectangle(Dc, Frame.left, Frame.top, Frame.right, Frame.bottom);
-  SelectObject(Dc, GetStockObject(NULL_PEN));
-  SelectObject(Dc, Sun);
-  Ellipse(Dc, 9, 4, 13, 8);
-  SelectObject(Dc, Hill);
-  const POINT Hills[] = {{2, 13}, {6, 7}, {9, 10}, {11, 8}, {14, 13}};
-  Polygon(Dc, Hills, 5);
-  SelectObject(Dc, Old);
-  DeleteDC(Dc);
-  for (HGDIOBJ Object : {HGDIOBJ(Sky), HGDIOBJ(Sun), HGDIOBJ(Hill), HGDIOBJ(Edge)})
-    DeleteObject(Object);
-  ICONINFO Info{TRUE, 0, 0, Mask, Colour};
-  HICON Icon = CreateIconIndirect(&Info);
+  constexpr int Size = PictureGlyphSize;
+  BITMAPINFO Info{};
+  Info.bmiHeader.biSize = sizeof Info.bmiHeader;
+  Info.bmiHeader.biWidth = Size;
+  Info.bmiHeader.biHeight = -Size; // top row first
+  Info.bmiHeader.biPlanes = 1;
+  Info.bmiHeader.biBitCount = 32;
+  Info.bmiHeader.biCompression = BI_RGB;
+  void* Bits = nullptr;
+  HBITMAP Colour = CreateDIBSection(nullptr, &Info, DIB_RGB_COLORS, &Bits, nullptr, 0);
+  if (!Colour)
+    return nullptr;
+  // A monochrome bitmap's rows are whole 16-bit words: one word a row here.
+  std::vector<std::uint8_t> MaskBits(std::size_t(Size) * 2, 0);
+  auto* Pixels = static_cast<std::uint32_t*>(Bits);
+  for (int Y = 0; Y < Size; ++Y)
+    for (int X = 0; X < Size; ++X) {
+      const std::uint32_t Pixel = PictureGlyphPixel(X, Y);
+      // 0xAARRGGBB is the DIB's own order of blue, green, red and alpha bytes.
+      Pixels[Y * Size + X] = Pixel;
+      if ((Pixel >> 24) == 0)
+        MaskBits[std::size_t(Y) * 2 + std::size_t(X / 8)] |= std::uint8_t(0x80 >> (X % 8));
+    }
+  GdiFlush();
+  HBITMAP Mask = CreateBitmap(Size, Size, 1, 1, MaskBits.data());
+  ICONINFO Icon{TRUE, 0, 0, Mask, Colour};
+  HICON Result = CreateIconIndirect(&Icon);
   DeleteObject(Mask);
   DeleteObject(Colour);
-  return Icon;
+  return Result;
 }
 
 // The room inside the picture box's sunken frame.
@@ -125,23 +120,25 @@ SIZE Room(HWND Box) {
 // screen, centred on the screen; Esc closes it. Nothing opens when the file no longer reads.
 class TPreviewWindow {
 public:
-  static void Show(HWND Owner, const std::wstring& Path) {
+  static void Show(HWND Owner, const std::string& Path) {
     HMONITOR Monitor = MonitorFromWindow(Owner, MONITOR_DEFAULTTONEAREST);
     MONITORINFO Screen{sizeof Screen, {}, {}, 0};
     GetMonitorInfoW(Monitor, &Screen);
     const RECT Area = Screen.rcWork;
+    const TThumbnailSize Most =
+        PreviewWindowRoom(int(Area.right - Area.left), int(Area.bottom - Area.top));
     TPreviewWindow Window;
     try {
-      Window.FPicture = LoadPictureThumbnail(ToUtf8(Path), int(Area.right - Area.left) * 3 / 4,
-                                             int(Area.bottom - Area.top) * 3 / 4);
+      Window.FPicture = LoadPictureThumbnail(Path, Most.Width, Most.Height);
     } catch (...) {
       return;
     }
     if (Window.FPicture.Bitmap.Empty())
       return;
     Window.FArea = Area;
+    const std::wstring Caption = ToUtf16(PreviewCaption);
     TDialogTemplate Template(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 160, 120,
-                             L"Preview", L"MS Shell Dlg", 8);
+                             Caption.c_str(), L"MS Shell Dlg", 8);
     DialogBoxIndirectParamW(GetModuleHandleW(nullptr), Template.Data(), Owner, &Procedure,
                             reinterpret_cast<LPARAM>(&Window));
   }
@@ -203,7 +200,8 @@ public:
                   L"MS Shell Dlg", 8) {
     // The standard controls take the place of stc32; the pane lies to its right.
     FTemplate.Item(0, 0, 0, 170, 140, stc32, StaticAtom, L"");
-    FTemplate.Item(SS_LEFT | SS_NOPREFIX, 174, 8, 100, 10, PictureLabelId, StaticAtom, L"Picture:");
+    FTemplate.Item(SS_LEFT | SS_NOPREFIX, 174, 8, 100, 10, PictureLabelId, StaticAtom,
+                   ToUtf16(PictureLabelNone).c_str());
     FTemplate.Item(BS_PUSHBUTTON | BS_ICON | WS_TABSTOP | WS_DISABLED, 278, 5, 16, 14,
                    PreviewButtonId, ButtonAtom, L"");
     FTemplate.Item(SS_OWNERDRAW, 174, 22, 120, 110, PictureBoxId, StaticAtom, L"");
@@ -256,11 +254,12 @@ private:
     Tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     Tool.hwnd = Pane;
     Tool.uId = reinterpret_cast<UINT_PTR>(FButton);
-    Tool.lpszText = const_cast<wchar_t*>(L"Preview");
+    std::wstring TipText = ToUtf16(PreviewCaption);
+    Tool.lpszText = TipText.data();
     SendMessageW(Tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&Tool));
     // Typing in the name field sends no CDN_SELCHANGE, and its notices go to the parent dialog.
     SetWindowSubclass(GetParent(Pane), &NameTyped, 0, reinterpret_cast<DWORD_PTR>(this));
-    ShowNone();
+    Show();
   }
 
   static LRESULT CALLBACK NameTyped(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam, UINT_PTR,
@@ -293,7 +292,7 @@ private:
       return FALSE;
     case WM_COMMAND:
       if (LOWORD(WParam) == PreviewButtonId && HIWORD(WParam) == BN_CLICKED)
-        TPreviewWindow::Show(GetParent(FPane), FPath);
+        TPreviewWindow::Show(GetParent(FPane), FPreview.Path());
       return FALSE;
     case WM_DRAWITEM:
       if (WParam == PictureBoxId) {
@@ -307,43 +306,24 @@ private:
   }
 
   void SelectionMoved() {
-    HWND Dialog = GetParent(FPane);
     std::wstring Path(NameRoomChars, L'\0');
-    const LRESULT Length = SendMessageW(Dialog, CDM_GETFILEPATH, WPARAM(Path.size()),
+    const LRESULT Length = SendMessageW(GetParent(FPane), CDM_GETFILEPATH, WPARAM(Path.size()),
                                         reinterpret_cast<LPARAM>(Path.data()));
     Path.resize(Length > 0 ? std::size_t(Length) - 1 : 0);
-    if (Path == FPath)
-      return;
-    FPath = Path;
-    // With nothing selected, Wine gives the folder: only a file is previewed.
-    const DWORD Attributes =
-        Path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(Path.c_str());
-    if (Attributes == INVALID_FILE_ATTRIBUTES || (Attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      ShowNone();
-      return;
-    }
-    FPicture = {};
-    try {
-      const SIZE Fits = Room(FBox);
-      FPicture = LoadPictureThumbnail(ToUtf8(Path), int(Fits.cx), int(Fits.cy));
-    } catch (...) {
-      FPicture = {};
-    }
-    if (FPicture.Bitmap.Empty()) {
-      ShowNone();
-      return;
-    }
-    wchar_t Size[64];
-    swprintf(Size, 64, L" (%dx%d)", FPicture.Width, FPicture.Height);
-    SetWindowTextW(FLabel, Size);
-    EnableWindow(FButton, TRUE);
-    InvalidateRect(FBox, nullptr, TRUE);
+    const SIZE Fits = Room(FBox);
+    if (FPreview.Select(ToUtf8(Path), int(Fits.cx), int(Fits.cy)))
+      Show();
   }
 
+  // After a failure of the pane's own: it shows nothing, and the dialog goes on.
   void ShowNone() {
-    FPicture = {};
-    SetWindowTextW(FLabel, L"Picture:");
-    EnableWindow(FButton, FALSE);
+    FPreview = TPicturePreview();
+    Show();
+  }
+
+  void Show() {
+    SetWindowTextW(FLabel, ToUtf16(FPreview.Label()).c_str());
+    EnableWindow(FButton, FPreview.Shows());
     InvalidateRect(FBox, nullptr, TRUE);
   }
 
@@ -352,10 +332,11 @@ private:
     FillRect(Item.hDC, &Box, GetSysColorBrush(COLOR_BTNFACE));
     DrawEdge(Item.hDC, &Box, EDGE_SUNKEN, BF_RECT);
     InflateRect(&Box, -2, -2);
-    const TBitmap& Bitmap = FPicture.Bitmap;
+    const TBitmap& Bitmap = FPreview.Thumbnail();
     if (Bitmap.Empty()) {
       SetBkMode(Item.hDC, TRANSPARENT);
-      DrawTextW(Item.hDC, L"(None)", -1, &Box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      DrawTextW(Item.hDC, ToUtf16(PictureBoxNone).c_str(), -1, &Box,
+                DT_CENTER | DT_VCENTER | DT_SINGLELINE);
       return;
     }
     DrawBitmap(Item.hDC, BitmapOrigin(Box, Bitmap, true), Bitmap, Box);
@@ -366,14 +347,13 @@ private:
   TDialogTemplate FTemplate;
   HWND FPane = nullptr, FLabel = nullptr, FButton = nullptr, FBox = nullptr;
   HICON FGlyph = nullptr;
-  std::wstring FPath;
-  TBmpThumbnail FPicture; // only the thumbnail, never the picture
+  TPicturePreview FPreview;
 };
 
 } // namespace
 
-void TOpenPictureDialog::DoShow(TFileDialogWindow& Window) {
+std::unique_ptr<TObject> AddPreviewPane(OPENFILENAMEW& Options) {
   auto Pane = std::make_unique<TPreviewPane>();
-  Pane->AddTo(Window.Options);
-  Window.Extension = std::move(Pane);
+  Pane->AddTo(Options);
+  return Pane;
 }

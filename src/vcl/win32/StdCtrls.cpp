@@ -1,30 +1,26 @@
 #include "StdCtrls.h"
 
-#include "WideText.h"
-#include "WidgetHandle.h"
-
-TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {
-  SetHandle(std::make_unique<TWidgetHandle>(L"STATIC", WS_CHILD | SS_LEFT | SS_NOPREFIX));
-}
-
-void TLabel::CaptionChanged() {
-  SetWindowTextW(WindowOf(*this), ToUtf16(GetCaption()).c_str());
-  // The face is chosen for the characters the label shows.
-  FontChanged();
-}
+#include "WindowHandle.h"
 
 namespace {
 
-// Windows' push button; a click, Space, or Return while it has the focus reaches OnClick.
-class TButtonWidget : public TWidgetHandle {
+class TWin32Label : public TWin32Window {
 public:
-  explicit TButtonWidget(TButton& Owner)
-      : TWidgetHandle(L"BUTTON", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON), FOwner(Owner) {}
+  TWin32Label() : TWin32Window(L"STATIC", WS_CHILD | SS_LEFT | SS_NOPREFIX) {}
+  void SetText(const std::string& Utf8) override { ShowText(Utf8); }
+};
+
+// Windows' push button; a click, Space, or Return while it has the focus reaches OnClick.
+class TWin32Button : public TWin32Window {
+public:
+  explicit TWin32Button(TButton& Owner)
+      : TWin32Window(L"BUTTON", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON), FOwner(Owner) {}
+  void SetText(const std::string& Utf8) override { ShowText(Utf8); }
 
 protected:
   void Command(WORD Code) override {
     if (Code == BN_CLICKED)
-      CallEvent(FOwner.OnClick, &FOwner);
+      TNativeEvents::Clicked(FOwner);
   }
 
 private:
@@ -33,11 +29,10 @@ private:
 
 } // namespace
 
-TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
-  SetHandle(std::make_unique<TButtonWidget>(*this));
+std::unique_ptr<TNativeWindow> NewNativeLabel() {
+  return std::make_unique<TWin32Label>();
 }
 
-void TButton::CaptionChanged() {
-  SetWindowTextW(WindowOf(*this), ToUtf16(GetCaption()).c_str());
-  FontChanged();
+std::unique_ptr<TNativeWindow> NewNativeButton(TButton& Owner) {
+  return std::make_unique<TWin32Button>(Owner);
 }

@@ -3,11 +3,12 @@
 // dialogs, their preview pane and the error box, driven as a person would through their controls.
 
 #include "BusyCursor.h"
+#include "Form1Places.h"
 #include "Forms.h"
 #include "Picture.h"
 #include "Unit1.h"
 #include "WideText.h"
-#include "WidgetHandle.h"
+#include "WindowHandle.h"
 
 #include <commctrl.h>
 #include <dlgs.h>
@@ -283,10 +284,10 @@ TEST_F(WindowTest, Frame) {
   RECT Outer, Client;
   GetWindowRect(Form, &Outer);
   GetClientRect(Form, &Client);
-  EXPECT_EQ(Outer.left, 227);
-  EXPECT_EQ(Outer.top, 134);
-  EXPECT_EQ(Client.right, Scaled(686));
-  EXPECT_EQ(Client.bottom, Scaled(355));
+  EXPECT_EQ(Outer.left, DesignedForm().Left);
+  EXPECT_EQ(Outer.top, DesignedForm().Top);
+  EXPECT_EQ(Client.right, Scaled(DesignedForm().Width));
+  EXPECT_EQ(Client.bottom, Scaled(DesignedForm().Height));
   const LONG_PTR Style = GetWindowLongPtrW(Form, GWL_STYLE);
   for (LONG_PTR Bit : {WS_CAPTION, WS_THICKFRAME, WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX})
     EXPECT_EQ(Style & Bit, Bit);
@@ -381,7 +382,6 @@ TEST_F(WindowTest, AccessibleNames) {
 struct TControlRow {
   const char* Name;
   const char* Parent;
-  RECT Bounds; // left, top, right, bottom of a 96 dpi screen
   const wchar_t* Class;
   const wchar_t* Text;
   int FontHeight;
@@ -389,16 +389,16 @@ struct TControlRow {
 };
 
 const TControlRow ControlRows[] = {
-    {"Panel1", "Form1", {0, 0, 686, 57}, L"TPanel", L"", -12, true},
-    {"Label1", "Panel1", {232, 24, 248, 40}, L"Static", L"暗", -16, true},
-    {"Label2", "Panel1", {608, 24, 624, 40}, L"Static", L"亮", -16, true},
-    {"Button1", "Panel1", {40, 24, 115, 49}, L"Button", L"Load", -12, true},
-    {"Button2", "Panel1", {128, 24, 203, 49}, L"Button", L"Save", -12, false},
-    {"TrackBar1", "Panel1", {248, 16, 609, 49}, TRACKBAR_CLASSW, L"", -12, false},
-    {"Panel2", "Form1", {0, 57, 337, 355}, L"TPanel", L"", -12, true},
-    {"Image1", "Panel2", {1, 1, 336, 297}, L"TImage", L"", -12, true},
-    {"Panel3", "Form1", {337, 57, 686, 355}, L"TPanel", L"", -12, true},
-    {"Image2", "Panel3", {1, 1, 348, 297}, L"TImage", L"", -12, true},
+    {"Panel1", "Form1", L"TPanel", L"", -12, true},
+    {"Label1", "Panel1", L"Static", L"暗", -16, true},
+    {"Label2", "Panel1", L"Static", L"亮", -16, true},
+    {"Button1", "Panel1", L"Button", L"Load", -12, true},
+    {"Button2", "Panel1", L"Button", L"Save", -12, false},
+    {"TrackBar1", "Panel1", TRACKBAR_CLASSW, L"", -12, false},
+    {"Panel2", "Form1", L"TPanel", L"", -12, true},
+    {"Image1", "Panel2", L"TImage", L"", -12, true},
+    {"Panel3", "Form1", L"TPanel", L"", -12, true},
+    {"Image2", "Panel3", L"TImage", L"", -12, true},
 };
 
 TEST_F(WindowTest, Controls) {
@@ -407,10 +407,11 @@ TEST_F(WindowTest, Controls) {
     HWND W = Window(Row.Name);
     EXPECT_EQ(GetParent(W), Window(Row.Parent));
     const RECT R = InParent(W);
-    EXPECT_EQ(R.left, Scaled(Row.Bounds.left));
-    EXPECT_EQ(R.top, Scaled(Row.Bounds.top));
-    EXPECT_EQ(R.right, Scaled(Row.Bounds.right));
-    EXPECT_EQ(R.bottom, Scaled(Row.Bounds.bottom));
+    const TDesignedPlace& Place = DesignedPlace(Row.Name);
+    EXPECT_EQ(R.left, Scaled(Place.Left));
+    EXPECT_EQ(R.top, Scaled(Place.Top));
+    EXPECT_EQ(R.right, Scaled(Place.Right()));
+    EXPECT_EQ(R.bottom, Scaled(Place.Bottom()));
     EXPECT_EQ(_wcsicmp(ClassOf(W).c_str(), Row.Class), 0) << ToUtf8(ClassOf(W));
     EXPECT_EQ(TextOf(W), Row.Text);
     EXPECT_EQ(bool(IsWindowEnabled(W)), Row.Enabled);
@@ -587,9 +588,9 @@ TEST_F(WindowTest, ResizingKeepsTheStripAndTheLeftPane) {
   GetClientRect(Form, &Client);
   const RECT Strip = InParent(Window("Panel1")), Left = InParent(Window("Panel2")),
              Right = InParent(Window("Panel3"));
-  EXPECT_EQ(Strip.bottom - Strip.top, Scaled(57));
+  EXPECT_EQ(Strip.bottom - Strip.top, Scaled(DesignedPlace("Panel1").Height));
   EXPECT_EQ(Strip.right, Client.right);
-  EXPECT_EQ(Left.right - Left.left, Scaled(337));
+  EXPECT_EQ(Left.right - Left.left, Scaled(DesignedPlace("Panel2").Width));
   EXPECT_EQ(Left.bottom, Client.bottom);
   EXPECT_EQ(Right.left, Left.right);
   EXPECT_EQ(Right.right, Client.right);
@@ -597,8 +598,8 @@ TEST_F(WindowTest, ResizingKeepsTheStripAndTheLeftPane) {
   SetWindowPos(Form, nullptr, 0, 0, Before.right - Before.left, Before.bottom - Before.top,
                SWP_NOMOVE | SWP_NOZORDER);
   Settle();
-  EXPECT_EQ(Form1->ClientWidth.Get(), 686);
-  EXPECT_EQ(Form1->ClientHeight.Get(), 355);
+  EXPECT_EQ(Form1->ClientWidth.Get(), DesignedForm().Width);
+  EXPECT_EQ(Form1->ClientHeight.Get(), DesignedForm().Height);
 }
 
 // A picture of four quadrants, each a colour of its own, and the colour a view shows at X, Y.

@@ -1,6 +1,6 @@
 #pragma once
 
-// Inside the component layer only: what a file dialog's DoShow can reach.
+// Inside the component layer only: the parts of Qt's file dialog that the layer works with.
 #include <QFileDialog>
 #include <QStringList>
 
@@ -9,12 +9,6 @@ class QLineEdit;
 class QListView;
 class QPushButton;
 class QTreeView;
-
-class TFileDialogWindow {
-public:
-  explicit TFileDialogWindow(QFileDialog& ADialog) : Dialog(ADialog) {}
-  QFileDialog& Dialog;
-};
 
 // The children of Qt's file dialog that the layer works with. Qt finds them by object names that
 // it does not promise to keep, so each is null where this Qt has no such child.
@@ -31,3 +25,6 @@ struct TFileDialogParts {
 
 // Looks the parts up once the dialog's accept mode is set, which picks the accept button.
 TFileDialogParts FindFileDialogParts(const QFileDialog& Dialog);
+
+// Adds the pane that previews the highlighted picture beside the dialog's file list.
+void AddPreviewPane(QFileDialog& Dialog);

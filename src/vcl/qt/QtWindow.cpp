@@ -1,14 +1,56 @@
-#include "WidgetHandle.h"
-
-#include "Controls.h"
+#include "QtWindow.h"
 
 #include <QApplication>
 #include <QPalette>
 
 #include <cstdlib>
 
-QWidget* TWidgetHandle::Of(const TControl& Control) noexcept {
-  return Control.FHandle->Widget();
+template <class TBase> void TQtWindowOf<TBase>::SetParent(TNativeWindow* Parent) {
+  Widget()->setParent(Parent ? WidgetOf(*Parent) : nullptr);
+}
+
+template <class TBase> void TQtWindowOf<TBase>::SetFont(const TFont& Font) {
+  QWidget* W = Widget();
+  W->setFont(ToQFont(Font));
+  QPalette Palette = W->palette();
+  const QColor Text = ToQColor(Font.GetColor());
+  // The disabled colours stay the style's, so that a disabled control still looks disabled.
+  for (QPalette::ColorGroup Group : {QPalette::Active, QPalette::Inactive}) {
+    Palette.setColor(Group, QPalette::WindowText, Text);
+    Palette.setColor(Group, QPalette::ButtonText, Text);
+  }
+  W->setPalette(Palette);
+}
+
+template <class TBase> void TQtWindowOf<TBase>::FillBackground(TColor Color) {
+  QWidget* W = Widget();
+  QPalette Palette = W->palette();
+  Palette.setColor(QPalette::Window, ToQColor(Color));
+  W->setPalette(Palette);
+  W->setAutoFillBackground(true);
+}
+
+template <class TBase> void TQtWindowOf<TBase>::ReturnFocus() {
+  ::ReturnFocus(Widget()->window());
+}
+
+template class TQtWindowOf<TNativeWindow>;
+template class TQtWindowOf<TNativeForm>;
+template class TQtWindowOf<TNativeTrackBar>;
+
+QWidget* WidgetOf(const TNativeWindow& Window) {
+  return dynamic_cast<const TQtWidget&>(Window).Widget();
+}
+
+void SetNativeTabOrder(const std::vector<TNativeWindow*>& Windows) {
+  QWidget* Previous = nullptr;
+  for (const TNativeWindow* Window : Windows) {
+    if (!Window->TakesTab())
+      continue;
+    if (Previous)
+      QWidget::setTabOrder(Previous, WidgetOf(*Window));
+    Previous = WidgetOf(*Window);
+  }
 }
 
 void ReturnFocus(QWidget* Window) {

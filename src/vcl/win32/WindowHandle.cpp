@@ -1,6 +1,6 @@
-#include "WidgetHandle.h"
+#include "WindowHandle.h"
 
-#include "Controls.h"
+#include "Accessible.h"
 #include "FontFaces.h"
 #include "Forms.h"
 #include "WideText.h"
@@ -17,7 +17,7 @@ HINSTANCE Instance() {
 void RegisterClasses(WNDPROC Procedure) {
   static const bool Registered = [Procedure] {
     for (const wchar_t* Name :
-         {TWidgetHandle::FormClass, TWidgetHandle::PanelClass, TWidgetHandle::ImageClass}) {
+         {TWindowHandle::FormClass, TWindowHandle::PanelClass, TWindowHandle::ImageClass}) {
       WNDCLASSEXW Class{};
       Class.cbSize = sizeof Class;
       // Panels redraw their bevel and views their centred picture whenever the size changes.
@@ -34,7 +34,7 @@ void RegisterClasses(WNDPROC Procedure) {
 }
 
 // The window property that holds a window's handle: only the layer's windows have it.
-constexpr const wchar_t* HandleProperty = L"TWidgetHandle";
+constexpr const wchar_t* HandleProperty = L"TWindowHandle";
 
 // Each child window has an identifier of its own, as the dialog manager expects.
 UINT_PTR NextChildId() {
@@ -46,12 +46,12 @@ UINT_PTR NextChildId() {
 
 HWND ParkingWindow() {
   // A message-only window: never shown, and not among the desktop's windows.
-  static const HWND Parking = CreateWindowExW(0, TWidgetHandle::PanelClass, L"", 0, 0, 0, 0, 0,
+  static const HWND Parking = CreateWindowExW(0, TWindowHandle::PanelClass, L"", 0, 0, 0, 0, 0,
                                               HWND_MESSAGE, nullptr, Instance(), nullptr);
   return Parking;
 }
 
-TWidgetHandle::TWidgetHandle(const wchar_t* ClassName, DWORD Style, DWORD ExStyle) {
+TWindowHandle::TWindowHandle(const wchar_t* ClassName, DWORD Style, DWORD ExStyle) {
   RegisterClasses(&WindowProc);
   const bool Child = (Style & WS_CHILD) != 0;
   // A window of the layer's classes finds its handle from its first message on.
@@ -59,10 +59,10 @@ TWidgetHandle::TWidgetHandle(const wchar_t* ClassName, DWORD Style, DWORD ExStyl
       CreateWindowExW(ExStyle, ClassName, L"", Style, 0, 0, 0, 0, Child ? ParkingWindow() : nullptr,
                       Child ? reinterpret_cast<HMENU>(NextChildId()) : nullptr, Instance(), this);
   SetPropW(FWindow, HandleProperty, this);
-  SetBackground(clBtnFace);
+  UseBackground(clBtnFace);
 }
 
-TWidgetHandle::~TWidgetHandle() {
+TWindowHandle::~TWindowHandle() {
   if (FWindow) {
     RemovePropW(FWindow, HandleProperty);
     DestroyWindow(FWindow);
@@ -73,20 +73,17 @@ TWidgetHandle::~TWidgetHandle() {
     DeleteObject(FBrush);
 }
 
-HWND TWidgetHandle::Of(const TControl& Control) noexcept {
-  return Control.FHandle->Window();
+TWindowHandle* TWindowHandle::From(HWND Window) noexcept {
+  return Window ? static_cast<TWindowHandle*>(GetPropW(Window, HandleProperty)) : nullptr;
 }
 
-TWidgetHandle* TWidgetHandle::From(HWND Window) noexcept {
-  return Window ? static_cast<TWidgetHandle*>(GetPropW(Window, HandleProperty)) : nullptr;
-}
-
-int TWidgetHandle::Dpi() const noexcept {
+int TWindowHandle::Dpi() const noexcept {
   const UINT Dpi = GetDpiForWindow(FWindow);
   return Dpi ? int(Dpi) : USER_DEFAULT_SCREEN_DPI;
 }
 
-void TWidgetHandle::SetFont(const TFont& Font) {
+void TWindowHandle::UseFont(const TFont& Font) {
+  FLastFont = &Font;
   LOGFONTW Description{};
   // A negative height is the character height without the internal leading, as the form gives it.
   Description.lfHeight = Font.GetHeight() ? Scale(Font.GetHeight()) : 0;
@@ -112,7 +109,18 @@ void TWidgetHandle::SetFont(const TFont& Font) {
   FTextColor = Font.GetColor();
 }
 
-void TWidgetHandle::SetBackground(TColor Color) {
+void TWindowHandle::ChooseFontAgain() {
+  if (FLastFont)
+    UseFont(*FLastFont);
+}
+
+void TWindowHandle::ShowText(const std::string& Utf8) {
+  SetWindowTextW(FWindow, ToUtf16(Utf8).c_str());
+  // The face is chosen for the characters the window shows.
+  ChooseFontAgain();
+}
+
+void TWindowHandle::UseBackground(TColor Color) {
   if (FOwnBrush)
     DeleteObject(FBrush);
   // The system's colours have brushes of their own, which follow the desktop's scheme.
@@ -121,15 +129,7 @@ void TWidgetHandle::SetBackground(TColor Color) {
   InvalidateRect(FWindow, nullptr, TRUE);
 }
 
-void TWidgetHandle::Rescale(TControl& Control) {
-  Control.ApplyBounds();
-  Control.FontChanged();
-  if (auto* Container = dynamic_cast<TWinControl*>(&Control))
-    for (int I = 0; I < Container->ControlCount(); ++I)
-      Rescale(*Container->Controls(I));
-}
-
-LRESULT CALLBACK TWidgetHandle::WindowProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
+LRESULT CALLBACK TWindowHandle::WindowProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
   if (Msg == WM_NCCREATE) {
     auto* Create = reinterpret_cast<const CREATESTRUCTW*>(LParam);
     SetPropW(Window, HandleProperty, Create->lpCreateParams);
@@ -138,10 +138,10 @@ LRESULT CALLBACK TWidgetHandle::WindowProc(HWND Window, UINT Msg, WPARAM WParam,
     // Windows' controls tell the parent they were made in, which for a control made before its
     // parent is the hidden window: their notices go to the parent they have now.
     LRESULT Result = 0;
-    if (TWidgetHandle* Parent = ParentOfNotifier(Msg, LParam))
+    if (TWindowHandle* Parent = ParentOfNotifier(Msg, LParam))
       if (Parent->ChildMessage(Msg, WParam, LParam, Result))
         return Result;
-    TWidgetHandle* Handle = From(Window);
+    TWindowHandle* Handle = From(Window);
     if (!Handle)
       return DefWindowProcW(Window, Msg, WParam, LParam);
     if (!Handle->FWindow)
@@ -154,7 +154,7 @@ LRESULT CALLBACK TWidgetHandle::WindowProc(HWND Window, UINT Msg, WPARAM WParam,
   }
 }
 
-TWidgetHandle* TWidgetHandle::ParentOfNotifier(UINT Msg, LPARAM LParam) {
+TWindowHandle* TWindowHandle::ParentOfNotifier(UINT Msg, LPARAM LParam) {
   switch (Msg) {
   case WM_COMMAND:
   case WM_HSCROLL:
@@ -169,8 +169,8 @@ TWidgetHandle* TWidgetHandle::ParentOfNotifier(UINT Msg, LPARAM LParam) {
   }
 }
 
-bool TWidgetHandle::ChildMessage(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result) {
-  TWidgetHandle* Child = From(reinterpret_cast<HWND>(LParam));
+bool TWindowHandle::ChildMessage(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result) {
+  TWindowHandle* Child = From(reinterpret_cast<HWND>(LParam));
   switch (Msg) {
   case WM_COMMAND:
     Child->Command(HIWORD(WParam));
@@ -195,7 +195,7 @@ bool TWidgetHandle::ChildMessage(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT
   }
 }
 
-LRESULT TWidgetHandle::Message(UINT Msg, WPARAM WParam, LPARAM LParam) {
+LRESULT TWindowHandle::Message(UINT Msg, WPARAM WParam, LPARAM LParam) {
   if (Msg == WM_ERASEBKGND) {
     RECT Client;
     GetClientRect(FWindow, &Client);
@@ -216,4 +216,68 @@ COLORREF ToColorRef(TColor Color) {
 void ReturnFocus(HWND Window) {
   if (Window && IsWindowVisible(Window))
     SetActiveWindow(Window);
+}
+
+namespace {
+
+// Where a child window lies in its parent, in the parent's pixels: the corners of its 96 dpi
+// figures, each rounded, so that neighbours still touch at any scale.
+RECT DeviceBounds(const TWindowHandle& Handle, int Left, int Top, int Width, int Height) {
+  return {Handle.Scale(Left), Handle.Scale(Top), Handle.Scale(Left + Width),
+          Handle.Scale(Top + Height)};
+}
+
+} // namespace
+
+template <class TBase> void TWin32WindowOf<TBase>::SetParent(TNativeWindow* Parent) {
+  // A control without a parent waits in the hidden window it was made in.
+  ::SetParent(Window(), Parent ? WindowOf(*Parent) : ParkingWindow());
+  // The new parent may lie on a screen of another density.
+  ChooseFontAgain();
+}
+
+template <class TBase>
+void TWin32WindowOf<TBase>::SetBounds(int Left, int Top, int Width, int Height) {
+  const RECT R = DeviceBounds(*this, Left, Top, Width, Height);
+  SetWindowPos(Window(), nullptr, R.left, R.top, R.right - R.left, R.bottom - R.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+template <class TBase> void TWin32WindowOf<TBase>::SetAccessibleName(const std::string& Utf8) {
+  AccessibleName = ToUtf16(Utf8);
+  UseAccessibleTexts(*this);
+}
+
+template <class TBase>
+void TWin32WindowOf<TBase>::SetAccessibleDescription(const std::string& Utf8) {
+  AccessibleDescription = ToUtf16(Utf8);
+  UseAccessibleTexts(*this);
+}
+
+template <class TBase> void TWin32WindowOf<TBase>::ReturnFocus() {
+  ::ReturnFocus(GetAncestor(Window(), GA_ROOT));
+}
+
+template class TWin32WindowOf<TNativeWindow>;
+template class TWin32WindowOf<TNativeForm>;
+template class TWin32WindowOf<TNativeTrackBar>;
+
+HWND WindowOf(const TNativeWindow& Window) {
+  return dynamic_cast<const TWindowHandle&>(Window).Window();
+}
+
+void SetNativeTabOrder(const std::vector<TNativeWindow*>& Windows) {
+  // The dialog manager's Tab follows the windows' order among their siblings: each goes after
+  // the last one before it in the list with the same parent, the first of a parent on top.
+  for (std::size_t I = 0; I < Windows.size(); ++I) {
+    HWND Child = WindowOf(*Windows[I]);
+    HWND Parent = GetParent(Child);
+    HWND After = HWND_TOP;
+    for (std::size_t Earlier = I; Earlier-- > 0;)
+      if (GetParent(WindowOf(*Windows[Earlier])) == Parent) {
+        After = WindowOf(*Windows[Earlier]);
+        break;
+      }
+    SetWindowPos(Child, After, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
 }
