@@ -3,6 +3,7 @@
 
 #include "Form1Places.h"
 #include "Headless.h"
+#include "LargeRequestFails.h"
 #include "MemoryBmp.h"
 #include "PicturePreview.h"
 #include "Program.h"
@@ -17,47 +18,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-namespace {
-
-// Set while a test wants the next request for LargeRequest bytes or more to fail.
-bool FailLargeRequest = false;
-bool LargeRequestFailed = false;
-constexpr std::size_t LargeRequest = 100000;
-
-void* Allocate(std::size_t Size) {
-  if (FailLargeRequest && Size >= LargeRequest) {
-    // Only one request fails, so that the error box can still be made.
-    FailLargeRequest = false;
-    LargeRequestFailed = true;
-    throw std::bad_alloc();
-  }
-  if (void* Memory = std::malloc(Size ? Size : 1))
-    return Memory;
-  throw std::bad_alloc();
-}
-
-} // namespace
-
-// The program's requests for memory go through Allocate, so that a test can make one fail.
-void* operator new(std::size_t Size) {
-  return Allocate(Size);
-}
-void* operator new[](std::size_t Size) {
-  return Allocate(Size);
-}
-void operator delete(void* Memory) noexcept {
-  std::free(Memory);
-}
-void operator delete[](void* Memory) noexcept {
-  std::free(Memory);
-}
-void operator delete(void* Memory, std::size_t) noexcept {
-  std::free(Memory);
-}
-void operator delete[](void* Memory, std::size_t) noexcept {
-  std::free(Memory);
-}
 
 namespace {
 
@@ -412,16 +372,12 @@ TEST_F(Form1Test, FailedAdjustmentResetsTheWindow) {
     if (LoadedBefore) {
       ASSERT_TRUE(Load(Picture));
       Form->TrackBar1->Position = 25;
-      FailLargeRequest = true;
-      LargeRequestFailed = false;
-      EXPECT_TRUE(Headless::Drag(*Form->TrackBar1, {26, 40, 60}));
-    } else {
-      FailLargeRequest = true;
-      LargeRequestFailed = false;
-      EXPECT_TRUE(Load(Picture));
     }
-    FailLargeRequest = false;
-    EXPECT_TRUE(LargeRequestFailed);
+    {
+      const TLargeRequestFails Failing;
+      EXPECT_TRUE(LoadedBefore ? Headless::Drag(*Form->TrackBar1, {26, 40, 60}) : Load(Picture));
+      EXPECT_TRUE(Failing.Failed());
+    }
     ASSERT_EQ(Headless::ErrorBoxes().size(), 1u);
     const Headless::TErrorBox& Box = Headless::ErrorBoxes()[0];
     EXPECT_EQ(Box.Owner, "Form1");

@@ -1,6 +1,7 @@
 // Load, slider and Save on the real window, with the real dialogs and error box.
 #include "BmpBytes.h"
 #include "DialogDriver.h"
+#include "LargeRequestFails.h"
 #include "WindowTestMain.h"
 
 #include <QDir>
@@ -78,36 +79,6 @@ TModalStep AnswerBox(TBoxSeen& Box) {
   };
 }
 
-// Set while a test wants the next request of this thread for LargeRequest bytes or more to fail.
-thread_local bool FailLargeRequest = false;
-thread_local bool LargeRequestFailed = false;
-constexpr std::size_t LargeRequest = 100000;
-
-void* Allocate(std::size_t Size) {
-  if (FailLargeRequest && Size >= LargeRequest) {
-    // Only one request fails, so that the error box can still be made.
-    FailLargeRequest = false;
-    LargeRequestFailed = true;
-    throw std::bad_alloc();
-  }
-  if (void* Memory = std::malloc(Size ? Size : 1))
-    return Memory;
-  throw std::bad_alloc();
-}
-
-// While it lives, the next large request for memory of this thread cannot be had.
-class TLargeRequestFails {
-public:
-  TLargeRequestFails() {
-    FailLargeRequest = true;
-    LargeRequestFailed = false;
-  }
-  ~TLargeRequestFails() { FailLargeRequest = false; }
-  TLargeRequestFails(const TLargeRequestFails&) = delete;
-  TLargeRequestFails& operator=(const TLargeRequestFails&) = delete;
-  bool Failed() const { return LargeRequestFailed; }
-};
-
 // A Width x Height picture of 16 bits a pixel, five to a channel, every pixel Value.
 QByteArray Bmp16(int Width, int Height, std::uint16_t Value) {
   QByteArray Bytes = BmpHeaders(Width, Height, 16);
@@ -120,26 +91,6 @@ QByteArray Bmp16(int Width, int Height, std::uint16_t Value) {
 }
 
 } // namespace
-
-// The program's requests for memory go through Allocate, so that a test can make one fail.
-void* operator new(std::size_t Size) {
-  return Allocate(Size);
-}
-void* operator new[](std::size_t Size) {
-  return Allocate(Size);
-}
-void operator delete(void* Memory) noexcept {
-  std::free(Memory);
-}
-void operator delete[](void* Memory) noexcept {
-  std::free(Memory);
-}
-void operator delete(void* Memory, std::size_t) noexcept {
-  std::free(Memory);
-}
-void operator delete[](void* Memory, std::size_t) noexcept {
-  std::free(Memory);
-}
 
 class TCommandsTest : public QObject {
   Q_OBJECT
