@@ -122,7 +122,9 @@ def load(s, path, watch, idle, expect_busy):
     told = record(shown, idle, watch)
     if expect_busy:
         assert watch in seen, \
-            f"the busy cursor never showed during the load ({len(seen)} seen: {told})"
+            f"the busy cursor never showed during the load ({len(seen)} seen: {told}; Save " \
+            f"{'enabled' if save.getState().contains(pyatspi.STATE_ENABLED) else 'disabled'}, " \
+            f"the dialog {'open' if s.x_windows('OPEN  BMP File') else 'gone'})"
         assert back, f"the cursor did not come back after the load ({told})"
     else:
         # Work starts no sooner than Enter; on a loaded machine even a small load can outlast
