@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Long work looks busy: while a 100 MP picture loads or saves, the X server shows the busy cursor
+"""Long work looks busy: while a 300 MP picture loads or saves, the X server shows the busy cursor
 over the window, and once the work is done the cursor it showed before; a small picture's load
 never shows it. Every cursor the server shows is learnt from its own events (XFixes CursorNotify)
 while the program works, so that none is missed however briefly it shows.
@@ -108,7 +108,7 @@ def load(s, path, watch, idle, expect_busy):
     mark = cursors.mark()
 
     def ended():
-        # Save read as enabled once within a tenth of a second of Enter, before the 100 MP load
+        # Save read as enabled once within a tenth of a second of Enter, before the large load
         # could have run, so a large load has ended only once the watch has shown too.
         return save.getState().contains(pyatspi.STATE_ENABLED) and (
             not expect_busy or watch in [i for i, _ in cursors.since(mark)])
@@ -133,11 +133,11 @@ def load(s, path, watch, idle, expect_busy):
         assert back, f"the cursor is not the idle one after the small load ({told})"
 
 
-def save(s, path, watch, idle):
+def save(s, path, watch, idle, width, height):
     s.click(s.find(role="push button", name="Save"))
     s.wait_window("SAVE GRAY BMP")
     s.type(path)
-    size = 54 + 30000 * 10000
+    size = 54 + (width * 3 + 3) // 4 * 4 * height
 
     # The file takes its name whole, as the save ends.
     shown, back = confirm_and_watch(s, watch, idle,
@@ -163,13 +163,15 @@ def run(case):
         picture = make_picture(s, "picture.bmp", width, height)
         load(s, picture, watch, idle, case["busy"])
         if case["busy"]:
-            save(s, os.path.join(s.tmp, "saved.bmp"), watch, idle)
+            save(s, os.path.join(s.tmp, "saved.bmp"), watch, idle, width, height)
         code = s.close(timeout=60)
         assert code == 0, f"exit code {code}"
 
 
 run_cases([
-    {"name": "a 100 MP load and save show the busy cursor, then the cursor comes back",
-     "size": (10000, 10000), "busy": True},
+    # A 100 MP save takes hardly more than the delay on a fast machine; 300 MP take three times
+    # as long.
+    {"name": "a 300 MP load and save show the busy cursor, then the cursor comes back",
+     "size": (20000, 15000), "busy": True},
     {"name": "a small load never shows the busy cursor", "size": (40, 30), "busy": False},
 ], run)
