@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Long work looks busy on Windows too: while a 100 MP picture loads or saves under wine, the X
+"""Long work looks busy on Windows too: while a 300 MP picture loads or saves under wine, the X
 server shows the busy cursor over the window once a tenth of a second has passed, and once the work
 is done the cursor it showed before; a small picture's load, and an error box closed from the
 keyboard, never show it. Every cursor the server shows is learnt from its own events (XFixes
@@ -14,7 +14,8 @@ from wine import (OPEN, SAVE, WineSession, open_dialog, parts, wait_for, window_
                   windows_path)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-BIG = (10000, 10000)
+# A 100 MP save takes hardly more than the delay on a fast machine; 300 MP take three times as long.
+BIG = (20000, 15000)
 # The program shows the busy cursor once its work has lasted a tenth of a second; a little less is
 # allowed for the server's times, which are those of its last dispatch.
 DELAY = 0.09
@@ -221,5 +222,5 @@ def run(case):
 
 
 harness.run_cases([
-    {"name": "a 100 MP load and save show the busy cursor, a small load and an error box do not"},
+    {"name": "a 300 MP load and save show the busy cursor, a small load and an error box do not"},
 ], run, accessibility=False)
