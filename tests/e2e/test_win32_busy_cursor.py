@@ -1,19 +1,21 @@
 #!/usr/bin/python3
-"""Long work looks busy on Windows too: while a 400 MP picture loads or saves under wine, the X
+"""Long work looks busy on Windows too: while a 300 MP picture loads or saves under wine, the X
 server shows the busy cursor over the window once a tenth of a second has passed, and once the work
 is done the cursor it showed before; a small picture's load, and an error box closed from the
 keyboard, never show it. Every cursor the server shows is learnt from its own events (XFixes
-CursorNotify) while the program works, so that none is missed however briefly it shows."""
+CursorNotify) while the program works, so that none is missed however briefly it shows; the busy
+cursor is known before the program starts, over a window of the window reader's own."""
 import os
 import subprocess
 
 import harness
 from harness import cursor_image
-from wine import OPEN, SAVE, WineSession, open_dialog, parts, wait_for, windows_path
+from wine import (OPEN, SAVE, WineSession, open_dialog, parts, wait_for, window_reader,
+                  windows_path)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-# The largest picture the program takes, whose load outlasts the delay on a fast machine too.
-BIG = (20000, 20000)
+# A 100 MP save takes hardly more than the delay on a fast machine; 300 MP take three times as long.
+BIG = (20000, 15000)
 # The program shows the busy cursor once its work has lasted a tenth of a second; a little less is
 # allowed for the server's times, which are those of its last dispatch.
 DELAY = 0.09
@@ -22,6 +24,38 @@ DELAY = 0.09
 def cursor(s):
     """The cursor the server shows now: its size, hot spot and pixels."""
     return cursor_image(s.x, s.root)[1]
+
+
+def look(identity):
+    """A cursor's size and pixels: its hot spot aside, which wine takes from the frame's file
+    for the frames of an animated cursor and from the cursor itself for the window reader's
+    copy."""
+    return identity if identity[0] == "unread" else identity[:2] + identity[4:]
+
+
+def busy_cursor(s):
+    """How Windows' busy cursor (IDC_WAIT) looks on this server: over a window of the window
+    reader's own whose cursor is a copy of it, before the program starts."""
+    left, top, side = 100, 100, 80
+    s.move(left + side + 50, top + side + 50)
+    before = cursor(s)
+    reader = subprocess.Popen(["wine", window_reader(), "--wait-cursor", str(left), str(top),
+                               str(side)], env=s.env, stdin=subprocess.PIPE,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_for(lambda: s.read_windows("wait cursor")["windows"],
+                 what="the window reader's window")
+        s.move(left + side // 2, top + side // 2)
+        return look(wait_for(lambda: (lambda c: c if c != before and c[0] > 1 else None)(
+            cursor(s)), what="the cursor over the window reader's window"))
+    finally:
+        reader.stdin.close()
+        reader.wait(60)
+
+
+def showed(busy, shown):
+    """Whether the busy cursor is among the cursors shown."""
+    return any(look(identity) == busy for identity in shown)
 
 
 def over_the_window(s):
@@ -65,18 +99,6 @@ def others(watch, mark, idle):
     return shown
 
 
-def last_before_idle(watch, mark, idle):
-    """The cursor that showed last before the idle one came back since mark: the one the work
-    ended under."""
-    last = None
-    for identity, _ in watch.since(mark):
-        if identity != idle:
-            last = identity
-        elif last is not None:
-            return last
-    return last
-
-
 def too_soon(watch, mark, idle, busy):
     """How long the work had lasted when the busy cursor first showed since mark, if it showed
     before the delay: work starts as the cursor of the moment is replaced, and ends as the idle
@@ -88,17 +110,21 @@ def too_soon(watch, mark, idle, busy):
             start = None
         elif start is None:
             start = at
-        if identity == busy and at - start < DELAY:
+        if look(identity) == busy and at - start < DELAY:
             return at - start
         at += seconds
     return None
 
 
+def told(shown):
+    """The other cursors shown, in words for a message: their sizes and seconds."""
+    return [(i[0] if i[0] == "unread" else f"{i[0]}x{i[1]}", round(t, 3)) for i, t in shown.items()]
+
+
 def show(what, shown):
     """Prints what showed, with BRIGHTNESS_E2E_CURSORS set, to see the record."""
     if os.environ.get("BRIGHTNESS_E2E_CURSORS"):
-        print(what, [(i[0] if i[0] == "unread" else f"{i[0]}x{i[1]}", round(t, 3))
-                     for i, t in shown.items()], flush=True)
+        print(what, told(shown), flush=True)
     return shown
 
 
@@ -111,12 +137,12 @@ def came_back(watch, idle):
         return False
 
 
-def confirm_and_watch(s, title, name, idle, busy_expected):
+def confirm_and_watch(s, title, name, idle, busy):
     """Types name into the dialog, puts the pointer back over the main window (the dialog may lie
     there), presses Enter and waits until the dialog's window has gone, the program is idle and
     the cursor with it. Gives the time each other cursor showed, in seconds, in the order they first
     showed, whether the idle cursor came back, and the mark in the record as Enter was pressed.
-    While a busy cursor is expected the program's windows are not read until it has shown and
+    While the busy cursor is expected the program's windows are not read until it has shown and
     gone, since the window reader's messages would wait for the work."""
     watch = s.cursors()
     s.type(name, title)
@@ -124,10 +150,10 @@ def confirm_and_watch(s, title, name, idle, busy_expected):
     mark = watch.mark()
     s.key("Return", pause=0)
     wait_for(lambda: not s.x_windows(title), what=f"the window {title!r} to go")
-    if busy_expected:
+    if busy:
         try:
-            wait_for(lambda: others(watch, mark, idle) and watch.current() == idle, 120,
-                     "a busy cursor to show and go")
+            wait_for(lambda: showed(busy, others(watch, mark, idle)) and watch.current() == idle,
+                     120, "the busy cursor to show and go")
         except AssertionError:
             pass  # what showed is judged below
     # The window reader answers only once the program waits for the user again.
@@ -140,32 +166,30 @@ def run(case):
     with WineSession() as s:
         s.x.xfixes_query_version()
         s.cursors()
+        busy = busy_cursor(s)
         s.start()
         idle = idle_cursor(s)
+        assert look(idle) != busy, "the window shows the busy cursor while it waits"
         open_dialog(s, "load", OPEN)
-        shown, back, mark = confirm_and_watch(s, OPEN, windows_path(make_picture(s, *BIG)), idle,
-                                              True)
+        shown, back, _ = confirm_and_watch(s, OPEN, windows_path(make_picture(s, *BIG)), idle,
+                                           busy)
         s.wait_state("Form1", lambda t: parts(t)["save"]["enabled"], what="the load to end")
-        assert shown, "no busy cursor showed during the load"
-        # The cursor the load ended under is the busy one, however fast the machine: it stays
-        # until the work is done.
-        busy = last_before_idle(s.cursors(), mark, idle)
+        assert showed(busy, shown), f"the busy cursor never showed during the load: {told(shown)}"
         # For the first tenth of a second the cursor of the moment shows, as wine draws it rather
         # than as its X cursor theme does, or as Xvfb reports an animated cursor's first frame.
-        assert next(iter(shown)) != busy, \
-            f"the load ended under the cursor it started with ({list(shown.values())} s)"
+        assert look(next(iter(shown))) != busy, "the busy cursor showed at once"
         assert back, "the cursor did not come back after the load"
 
         saved = os.path.join(s.tmp, "saved.bmp")
         open_dialog(s, "save", SAVE)
-        shown, back, _ = confirm_and_watch(s, SAVE, windows_path(saved), idle, True)
-        assert busy in shown, "the save did not show the load's busy cursor"
+        shown, back, _ = confirm_and_watch(s, SAVE, windows_path(saved), idle, busy)
+        assert showed(busy, shown), f"the busy cursor never showed during the save: {told(shown)}"
         assert back, "the cursor did not come back after the save"
         assert os.path.getsize(saved) == 54 + BIG[0] * BIG[1] * 3, "the saved file is not whole"
 
         open_dialog(s, "load", OPEN)
         _, back, mark = confirm_and_watch(s, OPEN, windows_path(make_picture(s, 40, 30)), idle,
-                                          False)
+                                          None)
         soon = too_soon(s.cursors(), mark, idle, busy)
         assert soon is None, \
             f"a load of a small picture showed the busy cursor (after {soon:.3f} s of work)"
@@ -198,5 +222,5 @@ def run(case):
 
 
 harness.run_cases([
-    {"name": "a 400 MP load and save show the busy cursor, a small load and an error box do not"},
+    {"name": "a 300 MP load and save show the busy cursor, a small load and an error box do not"},
 ], run, accessibility=False)

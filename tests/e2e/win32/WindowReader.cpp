@@ -2,6 +2,10 @@
 //   brightness_window_reader TITLE   the tree of each top-level window captioned TITLE
 //   brightness_window_reader         every visible top-level window, without children
 //   brightness_window_reader --keeps-uistate   whether the system keeps the keyboard cues' state
+//   brightness_window_reader --wait-cursor LEFT TOP SIZE
+//                                    a window of its own captioned "wait cursor" at LEFT, TOP, SIZE
+//                                    pixels square, whose cursor is Windows' busy one (IDC_WAIT),
+//                                    until its standard input ends
 //   brightness_window_reader --icons PROGRAM SIZE
 //                                    PROGRAM's own icon and Windows' generic ones at SIZE pixels,
 //                                    as rows of 0xAARRGGBB in hex (the X property _NET_WM_ICON's
@@ -280,6 +284,62 @@ bool KeepsUiState() {
   return kept;
 }
 
+LRESULT CALLBACK WaitCursorProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_DESTROY) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcW(window, message, w, l);
+}
+
+// Closes the window once the standard input ends: the test's way to say it has seen the cursor.
+DWORD WINAPI CloseAtEndOfInput(void* window) {
+  char buffer[64];
+  DWORD got = 0;
+  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &got, nullptr) && got)
+    ;
+  PostMessageW(static_cast<HWND>(window), WM_CLOSE, 0, 0);
+  return 0;
+}
+
+int WaitCursorWindow(int left, int top, int size) {
+  // A copy made from the busy cursor's bitmaps, which wine draws from them as it draws a
+  // program's own cursors, rather than as the X cursor theme's watch.
+  ICONINFO busy{};
+  if (!GetIconInfo(LoadCursorW(nullptr, IDC_WAIT), &busy))
+    return 1;
+  HCURSOR copy = CreateIconIndirect(&busy);
+  DeleteObject(busy.hbmMask);
+  if (busy.hbmColor)
+    DeleteObject(busy.hbmColor);
+  if (!copy)
+    return 1;
+  WNDCLASSW kind{};
+  kind.lpfnWndProc = WaitCursorProc;
+  kind.hInstance = GetModuleHandleW(nullptr);
+  kind.hCursor = copy;
+  kind.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+  kind.lpszClassName = L"BrightnessWaitCursor";
+  if (!RegisterClassW(&kind))
+    return 1;
+  HWND window = CreateWindowExW(WS_EX_TOPMOST, kind.lpszClassName, L"wait cursor",
+                                WS_POPUP | WS_VISIBLE, left, top, size, size, nullptr, nullptr,
+                                kind.hInstance, nullptr);
+  if (!window)
+    return 1;
+  HANDLE closer = CreateThread(nullptr, 0, CloseAtEndOfInput, window, 0, nullptr);
+  if (!closer)
+    return 1;
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  CloseHandle(closer);
+  DestroyCursor(copy);
+  return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
   if (argc > 1 && std::wstring(argv[1]) == L"--keeps-uistate") {
     std::printf("{\"keeps_uistate\": %s}\n", KeepsUiState() ? "true" : "false");
@@ -287,6 +347,8 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (argc == 4 && std::wcscmp(argv[1], L"--icons") == 0)
     return Icons(argv[2], _wtoi(argv[3]));
+  if (argc == 5 && std::wcscmp(argv[1], L"--wait-cursor") == 0)
+    return WaitCursorWindow(_wtoi(argv[2]), _wtoi(argv[3]), _wtoi(argv[4]));
   // Rectangles in device pixels, whatever the screen's scale.
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
