@@ -82,6 +82,18 @@ def beside(s, rect):
     raise AssertionError(f"{rect} covers both views")
 
 
+def aside(s, title, point):
+    """Moves the dialog below point, which it covers as it opens: wine sets a cursor on the window
+    it last saw under the pointer, and would not yet know that a dialog just closed is gone."""
+    left, top, right, bottom = s.window(title)["window"]
+    if not (left <= point[0] < right and top <= point[1] < bottom):
+        return
+    subprocess.run(["wine", window_reader(), "--move", title, str(left), str(point[1] + 20)],
+                   env=s.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True, timeout=60)
+    wait_for(lambda: s.window(title)["window"][1] == point[1] + 20, what=f"{title!r} to move")
+
+
 def idle_cursor(s, point=None):
     """The cursor over the main window while the program waits, once wine has set it."""
     s.move(*(point or over_the_window(s)))
@@ -138,15 +150,17 @@ def came_back(watch, idle):
 
 
 def confirm_and_watch(s, title, name, idle, busy):
-    """Types name into the dialog, puts the pointer back over the main window (the dialog may lie
-    there), presses Enter and waits until the dialog's window has gone, the program is idle and
+    """Types name into the dialog, moves it aside and puts the pointer back over the main window,
+    presses Enter and waits until the dialog's window has gone, the program is idle and
     the cursor with it. Gives the time each other cursor showed, in seconds, in the order they first
     showed, whether the idle cursor came back, and the mark in the record as Enter was pressed.
     While the busy cursor is expected the program's windows are not read until it has shown and
     gone, since the window reader's messages would wait for the work."""
     watch = s.cursors()
     s.type(name, title)
-    s.move(*over_the_window(s))
+    point = over_the_window(s)
+    aside(s, title, point)
+    s.move(*point)
     mark = watch.mark()
     s.key("Return", pause=0)
     wait_for(lambda: not s.x_windows(title), what=f"the window {title!r} to go")

@@ -6,6 +6,8 @@
 //                                    a window of its own captioned "wait cursor" at LEFT, TOP, SIZE
 //                                    pixels square, whose cursor is Windows' busy one (IDC_WAIT),
 //                                    until its standard input ends
+//   brightness_window_reader --move TITLE LEFT TOP
+//                                    moves each top-level window captioned TITLE to LEFT, TOP
 //   brightness_window_reader --icons PROGRAM SIZE
 //                                    PROGRAM's own icon and Windows' generic ones at SIZE pixels,
 //                                    as rows of 0xAARRGGBB in hex (the X property _NET_WM_ICON's
@@ -340,6 +342,16 @@ int WaitCursorWindow(int left, int top, int size) {
   return 0;
 }
 
+int Move(const wchar_t* title, int left, int top) {
+  Search search{title, {}};
+  EnumWindows(Collect, reinterpret_cast<LPARAM>(&search));
+  for (HWND window : search.found)
+    if (!SetWindowPos(window, nullptr, left, top, 0, 0,
+                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE))
+      return 1;
+  return search.found.empty() ? 1 : 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
   if (argc > 1 && std::wstring(argv[1]) == L"--keeps-uistate") {
     std::printf("{\"keeps_uistate\": %s}\n", KeepsUiState() ? "true" : "false");
@@ -351,6 +363,8 @@ int wmain(int argc, wchar_t** argv) {
     return WaitCursorWindow(_wtoi(argv[2]), _wtoi(argv[3]), _wtoi(argv[4]));
   // Rectangles in device pixels, whatever the screen's scale.
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  if (argc == 5 && std::wcscmp(argv[1], L"--move") == 0)
+    return Move(argv[2], _wtoi(argv[3]), _wtoi(argv[4]));
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   Search search{argc > 1 ? argv[1] : nullptr, {}};
   EnumWindows(Collect, reinterpret_cast<LPARAM>(&search));
