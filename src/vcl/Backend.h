@@ -8,7 +8,6 @@
 #include "Controls.h"
 #include "Graphics.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
