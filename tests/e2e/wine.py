@@ -54,8 +54,16 @@ def window_reader():
 
 
 def _run(argv, env, log):
-    subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
-                   check=True, timeout=300)
+    """Runs a step of wine's set-up with its output in log; a failure says what wine printed."""
+    log.flush()
+    start = log.tell()
+    code = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                          stderr=subprocess.STDOUT, timeout=300).returncode
+    if code:
+        with open(log.name, "rb") as f:
+            f.seek(start)
+            said = f.read()[-2000:].decode(errors="replace")
+        raise AssertionError(f"{argv} ended with {code}; it printed: {said!r}")
 
 
 def _wine_version():
