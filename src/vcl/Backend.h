@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class TButton;
 class TForm;
@@ -140,6 +141,9 @@ struct TNativeEvents {
   // and take their fonts anew.
   static void Rescaled(TControl& Control);
 };
+
+// The main form's window while it shows: what a box or dialog with no other owner opens over.
+TNativeWindow* ShownMainWindow();
 
 // Runs an event of Sender. Whatever it throws is shown in the application's error box, and the
 // caller goes on: no exception may leave the platform's event dispatch. The event is taken by

@@ -10,7 +10,7 @@ TTrackBar::TTrackBar(TComponent* AOwner) : TWinControl(AOwner) {
   Slider().SetRange(FMin, FMax);
   KeepPositionInRange();
   Slider().SetSteps(FLineSize, FPageSize);
-  ApplyTicks();
+  ApplyLook();
 }
 
 TNativeTrackBar& TTrackBar::Slider() const noexcept {
@@ -62,36 +62,36 @@ void TTrackBar::SetPageSize(int Value) {
 
 void TTrackBar::SetSelStart(int Value) {
   FSelStart = Value;
-  ApplyTicks();
+  ApplyLook();
 }
 
 void TTrackBar::SetSelEnd(int Value) {
   FSelEnd = Value;
-  ApplyTicks();
+  ApplyLook();
 }
 
 void TTrackBar::SetOrientation(TTrackBarOrientation Value) {
   FOrientation = Value;
-  ApplyTicks();
+  ApplyLook();
 }
 
-void TTrackBar::ApplyTicks() {
+void TTrackBar::ApplyLook() {
   Slider().SetLook({FOrientation, FTickStyle, FTickMarks, FFrequency, FSelStart, FSelEnd});
 }
 
 void TTrackBar::SetFrequency(int Value) {
   FFrequency = Value;
-  ApplyTicks();
+  ApplyLook();
 }
 
 void TTrackBar::SetTickMarks(TTickMark Value) {
   FTickMarks = Value;
-  ApplyTicks();
+  ApplyLook();
 }
 
 void TTrackBar::SetTickStyle(TTickStyle Value) {
   FTickStyle = Value;
-  ApplyTicks();
+  ApplyLook();
 }
 
 void TTrackBar::UserScrolled() {

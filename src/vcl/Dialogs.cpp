@@ -2,7 +2,6 @@
 
 #include "Backend.h"
 #include "FileName.h"
-#include "Forms.h"
 
 namespace {
 
@@ -12,8 +11,7 @@ TNativeWindow* OwnerWindow(const TComponent* Owner) {
   for (; Owner; Owner = Owner->Owner())
     if (auto* Control = dynamic_cast<const TControl*>(Owner))
       return &TNativeEvents::Of(*Control);
-  TForm* Main = Application->MainForm();
-  return Main && TNativeEvents::Of(*Main).IsShown() ? &TNativeEvents::Of(*Main) : nullptr;
+  return ShownMainWindow();
 }
 
 } // namespace

@@ -118,11 +118,14 @@ void TApplication::Finalize() {
   Native::Stop();
 }
 
+TNativeWindow* ShownMainWindow() {
+  TForm* Main = Application->MainForm();
+  return Main && TNativeEvents::Of(*Main).IsShown() ? &TNativeEvents::Of(*Main) : nullptr;
+}
+
 void TApplication::ShowException(const Exception& E) {
   Native::Start();
-  TNativeWindow* Owner = nullptr;
-  if (FMainForm && TNativeEvents::Of(*FMainForm).IsShown())
-    Owner = &TNativeEvents::Of(*FMainForm);
+  TNativeWindow* Owner = ShownMainWindow();
   Native::ShowErrorBox(Owner, Title, ErrorBoxText(E.Message()));
   if (Owner)
     Owner->ReturnFocus();

@@ -37,7 +37,7 @@ bool TPicturePreview::Select(const std::string& Path, int RoomWidth, int RoomHei
   if (Path == FPath)
     return false;
   FPath = Path;
-  FPicture = Read(RoomWidth, RoomHeight);
+  FPicture = ReadPictureThumbnail(FPath, RoomWidth, RoomHeight);
   return true;
 }
 
@@ -48,7 +48,7 @@ bool TPicturePreview::Fit(int RoomWidth, int RoomHeight) {
       ThumbnailSize(FPicture.Width, FPicture.Height, RoomWidth, RoomHeight);
   if (Wanted.Width == Thumbnail().Width() && Wanted.Height == Thumbnail().Height())
     return false;
-  TBmpThumbnail Again = Read(RoomWidth, RoomHeight);
+  TBmpThumbnail Again = ReadPictureThumbnail(FPath, RoomWidth, RoomHeight);
   // A file that no longer reads keeps the thumbnail it had.
   if (Again.Bitmap.Empty())
     return false;
@@ -56,9 +56,10 @@ bool TPicturePreview::Fit(int RoomWidth, int RoomHeight) {
   return true;
 }
 
-TBmpThumbnail TPicturePreview::Read(int RoomWidth, int RoomHeight) const {
+TBmpThumbnail ReadPictureThumbnail(const std::string& Path, int RoomWidth,
+                                   int RoomHeight) noexcept {
   try {
-    return LoadPictureThumbnail(FPath, RoomWidth, RoomHeight);
+    return LoadPictureThumbnail(Path, RoomWidth, RoomHeight);
   } catch (...) {
     return {};
   }

@@ -21,6 +21,10 @@ inline constexpr int PreviewWindowMinWidth = 320;
 inline constexpr int PreviewWindowMinHeight = 240;
 TThumbnailSize PreviewWindowRoom(int AreaWidth, int AreaHeight);
 
+// The thumbnail of the picture file at Path that fits the room; whatever the file is, the dialog
+// goes on, and an empty one says that it shows nothing.
+TBmpThumbnail ReadPictureThumbnail(const std::string& Path, int RoomWidth, int RoomHeight) noexcept;
+
 // The button's glyph, a framed landscape with a sun, the same on every platform.
 inline constexpr int PictureGlyphSize = 16;
 // 0xAARRGGBB, its alpha either 0 or 255.
@@ -43,9 +47,6 @@ public:
   const std::string& Path() const noexcept { return FPath; }
 
 private:
-  // The file's thumbnail; whatever the file is, the dialog goes on and the pane shows nothing.
-  TBmpThumbnail Read(int RoomWidth, int RoomHeight) const;
-
   std::string FPath;
   TBmpThumbnail FPicture;
 };

@@ -52,59 +52,46 @@ std::vector<int> Bounds(int Left, int Top, int Width, int Height) {
 
 // The program's rules for the error box's caption and text.
 
-struct TTitleCase {
-  const char* Path;
-  const char* Title;
+// A text given to a rule and the text it must make.
+struct TTextCase {
+  const char* Given;
+  const char* Made;
 };
 
-void PrintTo(const TTitleCase& Case, std::ostream* Out) {
-  *Out << '"' << Case.Path << '"';
+void PrintTo(const TTextCase& Case, std::ostream* Out) {
+  *Out << '"' << Case.Given << '"';
 }
 
-class ProgramTitleTest : public testing::TestWithParam<TTitleCase> {};
+class ProgramTitleTest : public testing::TestWithParam<TTextCase> {};
 
 TEST_P(ProgramTitleTest, IsTheFileNameWithTheRestInLowerCase) {
-  EXPECT_EQ(ProgramTitle(GetParam().Path), GetParam().Title);
+  EXPECT_EQ(ProgramTitle(GetParam().Given), GetParam().Made);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProgramTitleTest,
-    testing::Values(TTitleCase{"brightness", "brightness"},
-                    TTitleCase{"/usr/lib/Bright.Tools/BRIGHTNESS", "Brightness"},
-                    TTitleCase{"C:/Program Files/My.App/Brightness.Tool.exe", "Brightness"},
-                    TTitleCase{"/opt/x/CommandsTest", "Commandstest"},
-                    TTitleCase{"/opt/x/ÉCLAIR.exe", "Éclair"},
-                    TTitleCase{"/opt/x/ÀÉÎ", "Àéî"},
-                    TTitleCase{"/opt/x/日本ABC.exe", "日本abc"},
-                    TTitleCase{"/opt/x/𝔸BC", "𝔸bc"},
-                    TTitleCase{"/opt/x/ΩMEGA", "Ωmega"},
-                    TTitleCase{"/opt/x/.hidden", ""},
-                    TTitleCase{"/opt/x/", ""}));
-
-struct TTextCase {
-  const char* Message;
-  const char* Text;
-};
-
-void PrintTo(const TTextCase& Case, std::ostream* Out) {
-  *Out << '"' << Case.Message << '"';
-}
+    testing::Values(TTextCase{"brightness", "brightness"},
+                    TTextCase{"/usr/lib/Bright.Tools/BRIGHTNESS", "Brightness"},
+                    TTextCase{"C:/Program Files/My.App/Brightness.Tool.exe", "Brightness"},
+                    TTextCase{"/opt/x/CommandsTest", "Commandstest"},
+                    TTextCase{"/opt/x/ÉCLAIR.exe", "Éclair"}, TTextCase{"/opt/x/ÀÉÎ", "Àéî"},
+                    TTextCase{"/opt/x/日本ABC.exe", "日本abc"}, TTextCase{"/opt/x/𝔸BC", "𝔸bc"},
+                    TTextCase{"/opt/x/ΩMEGA", "Ωmega"}, TTextCase{"/opt/x/.hidden", ""},
+                    TTextCase{"/opt/x/", ""}));
 
 class ErrorBoxTextTest : public testing::TestWithParam<TTextCase> {};
 
 TEST_P(ErrorBoxTextTest, EndsInAPeriodAfterALetter) {
-  EXPECT_EQ(ErrorBoxText(GetParam().Message), GetParam().Text);
+  EXPECT_EQ(ErrorBoxText(GetParam().Given), GetParam().Made);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ErrorBoxTextTest,
-                         testing::Values(TTextCase{"Disk full", "Disk full."},
-                                         TTextCase{"Code 12", "Code 12."},
-                                         TTextCase{"Bitmap image is not valid.",
-                                                   "Bitmap image is not valid."},
-                                         TTextCase{"Stop!", "Stop!"},
-                                         TTextCase{"Ends in a space ", "Ends in a space "},
-                                         TTextCase{"Ends in (.xyz)", "Ends in (.xyz)"},
-                                         TTextCase{"亮", "亮."}, TTextCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ErrorBoxTextTest,
+    testing::Values(TTextCase{"Disk full", "Disk full."}, TTextCase{"Code 12", "Code 12."},
+                    TTextCase{"Bitmap image is not valid.", "Bitmap image is not valid."},
+                    TTextCase{"Stop!", "Stop!"}, TTextCase{"Ends in a space ", "Ends in a space "},
+                    TTextCase{"Ends in (.xyz)", "Ends in (.xyz)"}, TTextCase{"亮", "亮."},
+                    TTextCase{"", ""}));
 
 // The program's window, as the program opens it, on the headless home.
 class Form1Test : public testing::Test {

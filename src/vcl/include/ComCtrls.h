@@ -66,7 +66,8 @@ private:
   void Changed();
   // Brings Position inside Min..Max, telling the change, and gives the platform's slider it.
   void KeepPositionInRange();
-  void ApplyTicks();
+  // Gives the platform's slider its orientation, ticks and selection.
+  void ApplyLook();
 
   int FMin = 0, FMax = 10, FPosition = 0;
   int FFrequency = 1, FLineSize = 1, FPageSize = 2;

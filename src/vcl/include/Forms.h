@@ -4,11 +4,11 @@
 #include "Controls.h"
 #include "Exception.h"
 
-class TNativeForm;
-
 #include <memory>
 #include <string>
 #include <vector>
+
+class TNativeForm;
 
 // What a form class is made of: its name, its own properties and its components, read when the
 // application creates the form. TRoot is the form class whose fields and methods it names.

@@ -277,7 +277,7 @@ TFileDialogParts FindFileDialogParts(const QFileDialog& Dialog) {
 
 std::optional<std::string>
 Native::RunFileDialog(TNativeWindow* Owner, const TFileDialogRequest& Request) {
-  TNameDialog Dialog(Owner ? WidgetOf(*Owner)->window() : QApplication::activeWindow(),
+  TNameDialog Dialog(Owner ? WidgetOf(*Owner)->window() : nullptr,
                      QString::fromStdString(Request.Title));
   // Qt's own dialog runs alike on every desktop, and under a bare X server.
   Dialog.setOption(QFileDialog::DontUseNativeDialog);

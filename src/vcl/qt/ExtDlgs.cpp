@@ -1,6 +1,5 @@
 #include "BitmapPainter.h"
 #include "FileDialogParts.h"
-#include "Picture.h"
 #include "PicturePreview.h"
 #include "QtWindow.h"
 
@@ -122,13 +121,8 @@ void ShowPreviewWindow(QWidget* Parent, const QString& Path) {
   const int Frame = 2 * Scroll->frameWidth() + 2;
   const TThumbnailSize Most = PreviewWindowRoom(Area.width(), Area.height());
   const QSize Room = QSize(Most.Width, Most.Height) - QSize(Frame, Frame);
-  TBmpThumbnail Picture;
-  try {
-    Picture =
-        LoadPictureThumbnail(QFile::encodeName(Path).toStdString(), Room.width(), Room.height());
-  } catch (...) {
-    return;
-  }
+  const TBmpThumbnail Picture =
+      ReadPictureThumbnail(QFile::encodeName(Path).toStdString(), Room.width(), Room.height());
   const TBitmap& Bitmap = Picture.Bitmap;
   if (Bitmap.Empty())
     return;

@@ -34,7 +34,7 @@ Native::RunFileDialog(TNativeWindow* Owner, const TFileDialogRequest& Request) {
   OPENFILENAMEW Options{};
   Options.lStructSize = sizeof Options;
   // Modal to the window of the control that owns the dialog.
-  Options.hwndOwner = Owner ? GetAncestor(WindowOf(*Owner), GA_ROOT) : GetActiveWindow();
+  Options.hwndOwner = Owner ? GetAncestor(WindowOf(*Owner), GA_ROOT) : nullptr;
   Options.lpstrFilter = Request.Filter.empty() ? nullptr : Filters.c_str();
   Options.nFilterIndex = 1;
   Options.lpstrFile = Typed.data();

@@ -1,6 +1,5 @@
 #include "BitmapPainter.h"
 #include "PreviewPane.h"
-#include "Picture.h"
 #include "PicturePreview.h"
 #include "ProgramIcon.h"
 #include "WideText.h"
@@ -128,11 +127,7 @@ public:
     const TThumbnailSize Most =
         PreviewWindowRoom(int(Area.right - Area.left), int(Area.bottom - Area.top));
     TPreviewWindow Window;
-    try {
-      Window.FPicture = LoadPictureThumbnail(Path, Most.Width, Most.Height);
-    } catch (...) {
-      return;
-    }
+    Window.FPicture = ReadPictureThumbnail(Path, Most.Width, Most.Height);
     if (Window.FPicture.Bitmap.Empty())
       return;
     Window.FArea = Area;
