@@ -18,10 +18,12 @@ pyatspi's connection outlive Session by Session.
 import argparse
 import atexit
 import concurrent.futures
+import faulthandler
 import os
 import select
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -36,6 +38,9 @@ from Xlib import X, XK, Xatom, display as xdisplay, protocol
 from Xlib.ext import xfixes, xtest
 
 SKIP = 77
+# A case that has not ended by then is stuck, whatever the machine's load: every thread's stack
+# shows where it waits, and the case ends.
+CASE_LIMIT = 300
 PACE_MS = 70  # a key every 70 ms, a typist's pace
 CLICK_MS = 60  # how long a person holds a mouse button down
 DOUBLE_CLICK_GAP_MS = 120
@@ -855,6 +860,30 @@ def _run_apart(names, jobs, accessibility):
     return SKIP if all(codes[n] == SKIP for n in names) else 0
 
 
+class _StuckCase:
+    """Once a case has run for CASE_LIMIT seconds: prints every thread's stack and interrupts the
+    case, so that its session still ends its processes; half a minute on, ends the script."""
+
+    def __init__(self, name):
+        self._timers = [threading.Timer(CASE_LIMIT, self._interrupt, (name,)),
+                        threading.Timer(CASE_LIMIT + 30, os._exit, (1,))]
+        for timer in self._timers:
+            timer.daemon = True
+            timer.start()
+
+    @staticmethod
+    def _interrupt(name):
+        print(f"STUCK {name}: still running after {CASE_LIMIT} s; the stacks:", flush=True)
+        faulthandler.dump_traceback(file=sys.stdout, all_threads=True)
+        sys.stdout.flush()
+        # A signal, unlike a flag, also wakes a wait in the system: KeyboardInterrupt follows.
+        os.kill(os.getpid(), signal.SIGINT)
+
+    def cancel(self):
+        for timer in self._timers:
+            timer.cancel()
+
+
 def run_cases(cases, run, jobs=1, accessibility=True):
     """Runs run(case) for every case of a table (each with a "name"); exits 1 if any failed.
     With jobs above 1 (or --jobs), that many cases run side by side, each in a process of its
@@ -869,6 +898,7 @@ def run_cases(cases, run, jobs=1, accessibility=True):
     for case in chosen:
         name = case["name"]
         started = time.monotonic()
+        stuck = _StuckCase(name)
         try:
             run(case)
             print(f"PASS {name} ({time.monotonic() - started:.1f} s, wm={args().wm})", flush=True)
@@ -876,6 +906,8 @@ def run_cases(cases, run, jobs=1, accessibility=True):
             failed.append(name)
             print(f"FAIL {name} (wm={args().wm})", flush=True)
             traceback.print_exc()
+        finally:
+            stuck.cancel()
     if failed:
         print(f"{len(failed)} case(s) failed: {', '.join(failed)}")
         sys.exit(1)
