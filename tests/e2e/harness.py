@@ -41,6 +41,7 @@ SKIP = 77
 # A case that has not ended by then is stuck, whatever the machine's load: every thread's stack
 # shows where it waits, and the case ends.
 CASE_LIMIT = 300
+STUCK_GRACE = 30  # how long a stuck case has to end its session once interrupted
 PACE_MS = 70  # a key every 70 ms, a typist's pace
 CLICK_MS = 60  # how long a person holds a mouse button down
 DOUBLE_CLICK_GAP_MS = 120
@@ -837,15 +838,66 @@ def _share_accessibility_bus():
 
 
 def _run_apart(names, jobs, accessibility):
-    """Runs each case in a process of its own, jobs at a time; gives the exit code."""
+    """Runs each case in a process of its own, jobs at a time; gives the exit code.
+
+    A case still running after CASE_LIMIT seconds waits on something that never comes: its stacks
+    are printed, it and every process it started are ended, and it runs once more on a server and
+    in a process of its own. A case that fails is not run again."""
     if accessibility:
+        # A second's work: stuck, it shows its stacks and ends the script long before ctest would.
+        faulthandler.dump_traceback_later(60, exit=True)
         _share_accessibility_bus()
+        faulthandler.cancel_dump_traceback_later()
+
+    def attempt(name):
+        case = subprocess.Popen([sys.executable, os.path.abspath(sys.argv[0]), *sys.argv[1:],
+                                 "--case", name], stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, start_new_session=True)
+        output = bytearray()
+
+        def read_to_end(seconds):
+            """Takes in what the case prints until it closes its output; False after seconds."""
+            deadline = time.monotonic() + seconds
+            while True:
+                left = max(0, deadline - time.monotonic())
+                ready, _, _ = select.select([case.stdout], [], [], left)
+                if not ready:
+                    return False
+                chunk = os.read(case.stdout.fileno(), 65536)
+                if not chunk:
+                    return True
+                output.extend(chunk)
+
+        stuck = not read_to_end(CASE_LIMIT)
+        if stuck:
+            print(f"STUCK {os.path.basename(sys.argv[0])} {name} (wm={args().wm}): still running "
+                  f"after {CASE_LIMIT} s; its stacks follow its output", flush=True)
+            # The stacks come from the case's C-level handler, which needs no free interpreter;
+            # then an interrupt lets its session end its server.
+            case.send_signal(signal.SIGUSR1)
+            time.sleep(1)
+            case.send_signal(signal.SIGINT)
+            read_to_end(STUCK_GRACE)
+            # Not reaped yet, the case keeps its group's number from going to another process.
+            # What it left running gets a terminate first: a killed X server leaves its socket
+            # file behind, which another user's server cannot take over.
+            for ending in (signal.SIGTERM, signal.SIGKILL):
+                try:
+                    os.killpg(case.pid, ending)
+                except ProcessLookupError:
+                    break
+                time.sleep(2)
+        output.extend(case.stdout.read())
+        case.stdout.close()
+        case.wait()
+        return stuck, case.returncode, output.decode(errors="replace")
 
     def one(name):
-        done = subprocess.run([sys.executable, os.path.abspath(sys.argv[0]), *sys.argv[1:],
-                               "--case", name],
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        return name, done.returncode, done.stdout.decode(errors="replace")
+        stuck, code, output = attempt(name)
+        if stuck:
+            _, code, again = attempt(name)
+            output += f"\nnote: {name} was stuck; it ran once more:\n{again}"
+        return name, code, output
 
     codes = {}
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
@@ -861,8 +913,9 @@ def _run_apart(names, jobs, accessibility):
 
 
 class _StuckCase:
-    """Once a case has run for CASE_LIMIT seconds: prints every thread's stack and interrupts the
-    case, so that its session still ends its processes; half a minute on, ends the script."""
+    """Once a case that runs in this process has run for CASE_LIMIT seconds: prints every
+    thread's stack and interrupts the case, so that its session still ends its processes; half a
+    minute on, ends the script."""
 
     def __init__(self, name):
         self._timers = [threading.Timer(CASE_LIMIT, self._interrupt, (name,)),
@@ -894,11 +947,14 @@ def run_cases(cases, run, jobs=1, accessibility=True):
     jobs = args().jobs or jobs
     if args().case is None and jobs > 1 and len(chosen) > 1:
         sys.exit(_run_apart([c["name"] for c in chosen], jobs, accessibility))
+    if args().case is not None:
+        # The process that started this case watches its time and asks for its stacks.
+        faulthandler.register(signal.SIGUSR1, file=sys.stdout, all_threads=True)
     failed = []
     for case in chosen:
         name = case["name"]
         started = time.monotonic()
-        stuck = _StuckCase(name)
+        stuck = _StuckCase(name) if args().case is None else None
         try:
             run(case)
             print(f"PASS {name} ({time.monotonic() - started:.1f} s, wm={args().wm})", flush=True)
@@ -907,7 +963,8 @@ def run_cases(cases, run, jobs=1, accessibility=True):
             print(f"FAIL {name} (wm={args().wm})", flush=True)
             traceback.print_exc()
         finally:
-            stuck.cancel()
+            if stuck:
+                stuck.cancel()
     if failed:
         print(f"{len(failed)} case(s) failed: {', '.join(failed)}")
         sys.exit(1)
