@@ -8,6 +8,7 @@ import glob
 import os
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -95,6 +96,34 @@ def press(button):
     action.doAction(names.index("Press"))
 
 
+def hold_foreign_x_displays():
+    """Sockets that hold the abstract names of the X displays whose socket file another user's
+    server left behind. Weston takes the first display whose abstract name is free and ends when
+    it cannot replace that display's file, which only its owner (or root) may remove; held, the
+    display is one weston passes over."""
+    if os.getuid() == 0:
+        return []
+    folder = "/tmp/.X11-unix"
+    bound = set(re.findall(r"@/tmp/\.X11-unix/X(\d+)", open("/proc/net/unix").read()))
+    held = []
+    for name in os.listdir(folder) if os.path.isdir(folder) else []:
+        number = name[1:]
+        if not (name.startswith("X") and number.isdigit()) or number in bound:
+            continue
+        try:
+            if os.lstat(os.path.join(folder, name)).st_uid == os.getuid():
+                continue
+        except FileNotFoundError:  # its server removed it meanwhile
+            continue
+        hold = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            hold.bind(f"\0/tmp/.X11-unix/{name}")
+            held.append(hold)
+        except OSError:  # a server took it meanwhile
+            hold.close()
+    return held
+
+
 class Weston:
     """weston with its headless back end and XWayland, a fresh HOME, and at most one program."""
 
@@ -107,6 +136,7 @@ class Weston:
         self.program = None
         self.x = None
         log = os.path.join(self.tmp, "weston.log")
+        held = hold_foreign_x_displays()
         self.weston = subprocess.Popen(
             ["weston", "--backend=headless-backend.so", "--xwayland", "--socket=wayland-e2e",
              "--width=1280", "--height=1024", "--idle-time=0", f"--log={log}"],
@@ -118,7 +148,11 @@ class Weston:
             with open(log) as f:
                 found = re.search(r"xserver listening on display (:\d+)", f.read())
             return found and found.group(1)
-        self.display_name = wait_for(x_display, WAIT, "weston to offer an X display")
+        try:
+            self.display_name = wait_for(x_display, WAIT, "weston to offer an X display")
+        finally:
+            for hold in held:
+                hold.close()
         wait_for(lambda: os.path.exists(os.path.join(self.runtime, "wayland-e2e")), WAIT,
                  "weston's Wayland socket")
         # The first X client starts XWayland; weston's X window manager comes up with it.
