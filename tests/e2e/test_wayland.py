@@ -250,7 +250,7 @@ def frame_corner(s, window):
     middle column (weston's frame window may also hold a transparent shadow)."""
     frame = window.query_tree().parent
     g = frame.get_geometry()
-    at = frame.translate_coords(s.root, 0, 0)
+    at = frame.translate_coords(s.root, 0, 0)  # the screen's origin in the frame
     inner = window.translate_coords(frame, 0, 0)
     client_x, client_y = -inner.x, -inner.y
     assert client_x > 0 and client_y > 0, "the window has no frame"
@@ -260,6 +260,12 @@ def frame_corner(s, window):
     left = next(i for i in range(g.width) if row[4 * i + 3] == 255)
     top = next(i for i in range(client_y) if column[4 * i + 3] == 255)
     return (left - at.x, top - at.y)
+
+
+def frame_window_origin(s, window):
+    """Where the window manager's frame window (shadow and all) sits on the screen."""
+    at = window.query_tree().parent.translate_coords(s.root, 0, 0)
+    return (-at.x, -at.y)
 
 
 def close_on_x(s, window):
@@ -283,7 +289,17 @@ def on_x_at_its_place(s):
     assert (hints[1], hints[2]) == PLACE, f"it asked for {(hints[1], hints[2])}"
     g = window.get_geometry()
     assert (g.width, g.height) == CLIENT, f"client area {g.width}x{g.height}"
-    wait_for(lambda: frame_corner(s, window) == PLACE, WAIT, f"the frame at {PLACE}")
+    corners = []
+
+    def placed():
+        corners.append(frame_corner(s, window))
+        return corners[-1] == PLACE
+    try:
+        wait_for(placed, WAIT, f"the frame at {PLACE}")
+    except AssertionError:
+        if frame_window_origin(s, window) == (0, 0):
+            raise LeftAtTheOrigin() from None
+        raise AssertionError(f"the frame begins at {corners[-1:]}, not at {PLACE}") from None
     code = close_on_x(s, window)
     assert code == 0, f"exit code {code}"
 
@@ -342,14 +358,26 @@ CASES = [
 ]
 
 
+class LeftAtTheOrigin(Exception):
+    """Weston 10 now and then maps an XWayland window's frame window at (0, 0) and never moves it
+    to the place the window asked for; a race of its own, which the same start a second time
+    misses."""
+
+
 def run(case):
-    with Weston() as s:
-        try:
-            case["steps"](s)
-        except Exception:
-            if s.program:
-                print(f"the program printed: {s.log()!r}")
-            raise
+    for attempt in (1, 2):
+        with Weston() as s:
+            try:
+                case["steps"](s)
+                return
+            except LeftAtTheOrigin:
+                if attempt == 2:
+                    raise AssertionError("weston left the frame at (0, 0) twice") from None
+                print("note: weston left the frame at (0, 0); the case runs once more", flush=True)
+            except Exception:
+                if s.program:
+                    print(f"the program printed: {s.log()!r}")
+                raise
 
 
 if __name__ == "__main__":
