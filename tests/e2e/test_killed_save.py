@@ -81,6 +81,28 @@ def load(s, path):
     return save
 
 
+def save_dialog_state(s):
+    """What a failed wait for the save says: whether the dialog still shows and what its name
+    field holds, the program's windows and threads, and what its working folder holds."""
+    dialog = s.top_level("SAVE GRAY BMP")
+    if dialog is None or not s.showing(dialog):
+        shown = "the save dialog is closed"
+    else:
+        field = s.find(role="text", name="File name:", root=dialog)
+        shown = f"the save dialog still shows, its name field holding {s.text(field)!r}"
+    windows = [a.name for a in s.top_levels() if a is not None and s.showing(a)]
+    threads = []
+    task = f"/proc/{s.program.pid}/task"
+    for tid in sorted(os.listdir(task), key=int):
+        with open(f"{task}/{tid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        with open(f"{task}/{tid}/wchan") as f:
+            threads.append(f"{fields[0]} {f.read() or '-'} cpu {int(fields[11]) + int(fields[12])}")
+    return (f"{shown}; the program shows {windows}; its threads (state, kernel wait, cpu ticks): "
+            f"{threads}; HOME holds {sorted(os.listdir(s.home))}, the picture's folder "
+            f"{sorted(os.listdir(os.path.dirname(picture())))}; the program printed {s.log()!r}")
+
+
 def run(case):
     with Session() as s:
         folder = os.path.join(s.tmp, "saves")
@@ -98,7 +120,10 @@ def run(case):
         s.key("Return", pause=0)
         pid = s.program.pid
         # The signal must find the save under way, part written.
-        writing = wait_for_writing(pid, folder, target)
+        try:
+            writing = wait_for_writing(pid, folder, target)
+        except AssertionError as e:
+            raise AssertionError(f"{e}; {save_dialog_state(s)}") from None
         os.kill(pid, case["signal"])
         code = s.program.wait(60)
 
