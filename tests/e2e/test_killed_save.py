@@ -55,17 +55,21 @@ def files_open_in(pid, folder):
     return files
 
 
-def wait_for_writing(pid, folder, target, timeout=60):
+class Outran(Exception):
+    """The save ended before the watch saw it part written, so no signal could find it under way:
+    the case proved nothing and runs again."""
+
+
+def wait_for_writing(pid, folder, target, old, timeout=60):
     """Waits, watching closely, until a file the process holds open under folder holds PART
-    bytes, and gives what it holds; fails at once if the save ended before that was seen."""
-    old = os.stat(target).st_ino
+    bytes, and gives what it holds; raises Outran once target is no longer the inode old."""
     end = time.monotonic() + timeout
     while True:
         files = files_open_in(pid, folder)
         if any(size >= PART for size in files.values()):
             return files
-        assert os.stat(target).st_ino == old, \
-            f"the save ended before its new file was seen holding {PART} bytes"
+        if os.stat(target).st_ino != old:
+            raise Outran(f"the save ended before its new file was seen holding {PART} bytes")
         assert time.monotonic() < end, \
             f"timed out after {timeout} s waiting for {PART} bytes of the save (open: {files})"
         time.sleep(0.001)
@@ -104,6 +108,16 @@ def save_dialog_state(s):
 
 
 def run(case):
+    for attempt in (1, 2, 3):
+        try:
+            return run_once(case)
+        except Outran as e:
+            if attempt == 3:
+                raise AssertionError(f"{e}, three times") from None
+            print(f"note: {e}; the case runs once more", flush=True)
+
+
+def run_once(case):
     with Session() as s:
         folder = os.path.join(s.tmp, "saves")
         os.mkdir(folder)
@@ -117,11 +131,13 @@ def run(case):
         s.click(save)
         s.wait_window("SAVE GRAY BMP")
         s.type(target)
+        # Taken before Enter: a save on a fast disk can be over before this script looks again.
+        inode = os.stat(target).st_ino
         s.key("Return", pause=0)
         pid = s.program.pid
         # The signal must find the save under way, part written.
         try:
-            writing = wait_for_writing(pid, folder, target)
+            writing = wait_for_writing(pid, folder, target, inode)
         except AssertionError as e:
             raise AssertionError(f"{e}; {save_dialog_state(s)}") from None
         os.kill(pid, case["signal"])

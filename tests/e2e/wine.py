@@ -210,8 +210,14 @@ class WineSession(Session):
             if self.ming:
                 _run(["wine", "reg", "add", r"HKCU\Software\Wine\Fonts\Replacements", "/v",
                       "細明體", "/t", "REG_SZ", "/d", self.ming, "/f"], self.env, log)
-            # The first start brings up wine's services, which keep this output: a file.
-            _run(["wine", window_reader()], self.env, log)
+            # The first start brings up wine's services, which keep this output: a file. Now and
+            # then, on a loaded machine, that start ends at once with 1 before the reader runs,
+            # with no word from wine; a second start then goes through.
+            try:
+                _run(["wine", window_reader()], self.env, log)
+            except AssertionError as e:
+                print(f"note: {e}; wine starts once more", flush=True)
+                _run(["wine", window_reader()], self.env, log)
 
     def __exit__(self, *exc):
         shots = os.environ.get("BRIGHTNESS_E2E_SHOTS")
