@@ -937,11 +937,27 @@ class _StuckCase:
             timer.cancel()
 
 
-def run_cases(cases, run, jobs=1, accessibility=True):
+class Inconclusive(Exception):
+    """Raised by a case whose run proved nothing either way, through a race outside the program;
+    its message says what happened, and the case runs again."""
+
+
+def _run_to_a_conclusion(run, case, runs):
+    for attempt in range(1, runs + 1):
+        try:
+            return run(case)
+        except Inconclusive as e:
+            if attempt == runs:
+                raise AssertionError(f"{e}, {runs} times") from None
+            print(f"note: {e}; the case runs once more", flush=True)
+
+
+def run_cases(cases, run, jobs=1, accessibility=True, runs=2):
     """Runs run(case) for every case of a table (each with a "name"); exits 1 if any failed.
     With jobs above 1 (or --jobs), that many cases run side by side, each in a process of its
     own with its own X server, for scripts whose cases take their time at a person's pace;
-    accessibility=False for programs that read no accessibility bus."""
+    accessibility=False for programs that read no accessibility bus. A case that raises
+    Inconclusive runs again, up to runs times in all."""
     chosen = [c for c in cases if (not args().k or args().k in c["name"])
               and (args().case is None or args().case == c["name"])]
     jobs = args().jobs or jobs
@@ -956,7 +972,7 @@ def run_cases(cases, run, jobs=1, accessibility=True):
         started = time.monotonic()
         stuck = _StuckCase(name) if args().case is None else None
         try:
-            run(case)
+            _run_to_a_conclusion(run, case, runs)
             print(f"PASS {name} ({time.monotonic() - started:.1f} s, wm={args().wm})", flush=True)
         except Exception:
             failed.append(name)

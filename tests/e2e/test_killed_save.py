@@ -13,7 +13,7 @@ import tempfile
 import time
 
 import pyatspi
-from harness import Session, run_cases, wait_for, write_bmp24
+from harness import Inconclusive, Session, run_cases, wait_for, write_bmp24
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WIDTH, HEIGHT = 10000, 10000
@@ -55,7 +55,7 @@ def files_open_in(pid, folder):
     return files
 
 
-class Outran(Exception):
+class Outran(Inconclusive):
     """The save ended before the watch saw it part written, so no signal could find it under way:
     the case proved nothing and runs again."""
 
@@ -108,16 +108,6 @@ def save_dialog_state(s):
 
 
 def run(case):
-    for attempt in (1, 2, 3):
-        try:
-            return run_once(case)
-        except Outran as e:
-            if attempt == 3:
-                raise AssertionError(f"{e}, three times") from None
-            print(f"note: {e}; the case runs once more", flush=True)
-
-
-def run_once(case):
     with Session() as s:
         folder = os.path.join(s.tmp, "saves")
         os.mkdir(folder)
@@ -154,4 +144,4 @@ run_cases([
     {"name": "SIGTERM during a save leaves the folder as it was", "signal": signal.SIGTERM},
     {"name": "SIGHUP during a save leaves the folder as it was", "signal": signal.SIGHUP},
     {"name": "SIGKILL during a save leaves the folder as it was", "signal": signal.SIGKILL},
-], run)
+], run, runs=3)

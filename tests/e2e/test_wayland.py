@@ -18,8 +18,8 @@ from Xlib import X, Xatom, display as xdisplay, protocol
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from form1_places import CLIENT, FORM_PLACE  # noqa: E402
-from harness import (SKIP, args, one_language, private_accessibility_bus, run_cases, wait_for,
-                     write_bmp24)
+from harness import (SKIP, Inconclusive, args, one_language, private_accessibility_bus, run_cases,
+                     wait_for, write_bmp24)
 
 OPEN = "OPEN  BMP File"
 SAVE = "SAVE GRAY BMP"
@@ -250,7 +250,6 @@ def frame_corner(s, window):
     middle column (weston's frame window may also hold a transparent shadow)."""
     frame = window.query_tree().parent
     g = frame.get_geometry()
-    at = frame.translate_coords(s.root, 0, 0)  # the screen's origin in the frame
     inner = window.translate_coords(frame, 0, 0)
     client_x, client_y = -inner.x, -inner.y
     assert client_x > 0 and client_y > 0, "the window has no frame"
@@ -259,7 +258,8 @@ def frame_corner(s, window):
                              0xFFFFFFFF).data
     left = next(i for i in range(g.width) if row[4 * i + 3] == 255)
     top = next(i for i in range(client_y) if column[4 * i + 3] == 255)
-    return (left - at.x, top - at.y)
+    x, y = frame_window_origin(s, window)
+    return (x + left, y + top)
 
 
 def frame_window_origin(s, window):
@@ -298,7 +298,7 @@ def on_x_at_its_place(s):
         wait_for(placed, WAIT, f"the frame at {PLACE}")
     except AssertionError:
         if frame_window_origin(s, window) == (0, 0):
-            raise LeftAtTheOrigin() from None
+            raise LeftAtTheOrigin("weston left the frame at (0, 0)") from None
         raise AssertionError(f"the frame begins at {corners[-1:]}, not at {PLACE}") from None
     code = close_on_x(s, window)
     assert code == 0, f"exit code {code}"
@@ -358,26 +358,20 @@ CASES = [
 ]
 
 
-class LeftAtTheOrigin(Exception):
+class LeftAtTheOrigin(Inconclusive):
     """Weston 10 now and then maps an XWayland window's frame window at (0, 0) and never moves it
     to the place the window asked for; a race of its own, which the same start a second time
     misses."""
 
 
 def run(case):
-    for attempt in (1, 2):
-        with Weston() as s:
-            try:
-                case["steps"](s)
-                return
-            except LeftAtTheOrigin:
-                if attempt == 2:
-                    raise AssertionError("weston left the frame at (0, 0) twice") from None
-                print("note: weston left the frame at (0, 0); the case runs once more", flush=True)
-            except Exception:
-                if s.program:
-                    print(f"the program printed: {s.log()!r}")
-                raise
+    with Weston() as s:
+        try:
+            case["steps"](s)
+        except Exception:
+            if s.program:
+                print(f"the program printed: {s.log()!r}")
+            raise
 
 
 if __name__ == "__main__":
