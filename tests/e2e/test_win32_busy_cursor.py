@@ -88,9 +88,7 @@ def aside(s, title, point):
     left, top, right, bottom = s.window(title)["window"]
     if not (left <= point[0] < right and top <= point[1] < bottom):
         return
-    subprocess.run(["wine", window_reader(), "--move", title, str(left), str(point[1] + 20)],
-                   env=s.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, check=True, timeout=60)
+    s.read("--move", title, str(left), str(point[1] + 20))
     wait_for(lambda: s.window(title)["window"][1] == point[1] + 20, what=f"{title!r} to move")
 
 

@@ -21,6 +21,7 @@ import os
 import shutil
 import struct
 import subprocess
+import tempfile
 import zlib
 
 from Xlib import X
@@ -210,14 +211,8 @@ class WineSession(Session):
             if self.ming:
                 _run(["wine", "reg", "add", r"HKCU\Software\Wine\Fonts\Replacements", "/v",
                       "細明體", "/t", "REG_SZ", "/d", self.ming, "/f"], self.env, log)
-            # The first start brings up wine's services, which keep this output: a file. Now and
-            # then, on a loaded machine, that start ends at once with 1 before the reader runs,
-            # with no word from wine; a second start then goes through.
-            try:
-                _run(["wine", window_reader()], self.env, log)
-            except AssertionError as e:
-                print(f"note: {e}; wine starts once more", flush=True)
-                _run(["wine", window_reader()], self.env, log)
+        # The first start brings up wine's services, which takes its time.
+        self.read(timeout=300)
 
     def __exit__(self, *exc):
         shots = os.environ.get("BRIGHTNESS_E2E_SHOTS")
@@ -249,26 +244,35 @@ class WineSession(Session):
 
     # -- the windows, read through the window reader -------------------------------------------
 
+    def read(self, *argv, timeout=60):
+        """What the window reader prints for argv. Now and then, on a loaded machine, wine ends at
+        once with 1 before the reader runs, with no word from wine; a second start then goes
+        through. Its output goes to files, which wine's services may keep open."""
+        command = ["wine", window_reader(), *argv]
+        for attempt in (1, 2):
+            with tempfile.TemporaryFile(dir=self.tmp) as out, \
+                    tempfile.TemporaryFile(dir=self.tmp) as err:
+                code = subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL, stdout=out,
+                                      stderr=err, timeout=timeout).returncode
+                out.seek(0)
+                err.seek(0)
+                said, complained = out.read(), err.read()
+            if code == 0:
+                return said
+            if said or complained or attempt == 2:
+                raise AssertionError(f"{command} ended with {code}; it printed {said[-2000:]!r} "
+                                     f"and, as errors, {complained[-2000:]!r}")
+            print(f"note: {command} ended with {code} at once, saying nothing; wine starts it "
+                  "once more", flush=True)
+
     def read_windows(self, title=None):
         """The window reader's answer: every top-level window captioned title, with its tree, or
         every visible top-level window without title."""
-        out = os.path.join(self.tmp, "windows.json")
-        with open(out, "wb") as f:
-            subprocess.run(["wine", window_reader(), *([title] if title else [])], env=self.env,
-                           stdin=subprocess.DEVNULL, stdout=f, stderr=subprocess.DEVNULL,
-                           check=True, timeout=60)
-        with open(out, "rb") as f:
-            return json.load(f)
+        return json.loads(self.read(*([title] if title else [])))
 
     def keeps_ui_state(self):
         """Whether the system keeps the keyboard cues' state (WM_QUERYUISTATE) at all."""
-        out = os.path.join(self.tmp, "uistate.json")
-        with open(out, "wb") as f:
-            subprocess.run(["wine", window_reader(), "--keeps-uistate"], env=self.env,
-                           stdin=subprocess.DEVNULL, stdout=f, stderr=subprocess.DEVNULL,
-                           check=True, timeout=60)
-        with open(out, "rb") as f:
-            return json.load(f)["keeps_uistate"]
+        return json.loads(self.read("--keeps-uistate"))["keeps_uistate"]
 
     def window(self, title):
         """The visible top-level window captioned title, with its tree, or None."""
@@ -440,9 +444,7 @@ def check_program_icon(s, title, sizes=(32, 16)):
     for size in sizes:
         assert (size, size) in shown, \
             f"the window {title!r} shows no {size}x{size} icon: it has {sorted(shown)}"
-        out = subprocess.run(["wine", window_reader(), "--icons", program, str(size)],
-                             env=s.env, stdin=subprocess.DEVNULL, capture_output=True,
-                             timeout=60, check=True).stdout
+        out = s.read("--icons", program, str(size))
         drawn = {name: _icon_image([int(hexes[i:i + 8], 16) for i in range(0, len(hexes), 8)],
                                    size)
                  for name, hexes in json.loads(out).items() if hexes}
